@@ -130,7 +130,7 @@ TEST_F(UdpExchange, AnnounceRequestBytesFieldByField) {
     ASSERT_TRUE(m_query.UdpAnnounce(kHash, kPeerId, &m_answer, 262144, 5, 7, 2,
                                     inet_addr("10.1.2.3"), 6881));
     ASSERT_EQ(m_transport->m_sent.size(), 2u);
-    const Bytes& r = m_transport->m_sent[1];
+    const Bytes r = m_transport->m_sent[1];  // a copy: more sends follow
     ASSERT_EQ(r.size(), 98u);
     auto field = [&](size_t offset, size_t size) {
         return Bytes(r.begin() + static_cast<long>(offset),
