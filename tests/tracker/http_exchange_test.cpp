@@ -106,7 +106,9 @@ TEST(HttpExchange, AnySchemeButHttpsIsPlainHttpToTheUrlsHostAndPort) {
 TEST(HttpExchange, UrlThatCannotBeSplitFailsQuietly) {
     CScriptedHttpServer server({});
     for (std::string url : {"127.0.0.1:" + std::to_string(server.Port()) + "/announce",
-                            "http:///announce"s, "http://127.0.0.1:99999/a"s}) {
+                            "http:///announce"s, "http://127.0.0.1:99999/a"s,
+                            // "udp://" further on does not make a UDP query.
+                            "x/udp://127.0.0.1:" + std::to_string(server.Port())}) {
         SCOPED_TRACE(url);
         CTrackerAnswer answer;
         Outcome out = Query(url, answer);

@@ -101,7 +101,8 @@ bool CLocalTracker::TryStart(const InfoHash& probe) {
     // then leaves again.
     for (int i = 0; i < 100 && m_process.Running(); ++i) {
         if (Accepted(Announce(m_port, probe, 1, ""))) {
-            return Accepted(Announce(m_port, probe, 1, "&event=stopped"));
+            // Still ours: a tracker that lost the port race would have exited by now.
+            return Accepted(Announce(m_port, probe, 1, "&event=stopped")) && m_process.Running();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
