@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/bulk_buffer.h"
+
 namespace {
 
 // Closes the descriptor when the read ends, however it ends.
@@ -42,7 +44,7 @@ bool ReadWholeFile(const std::filesystem::path& path, size_t maxSize, CFileBytes
         ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
 
     auto size = static_cast<size_t>(info.st_size);
-    auto data = std::make_unique_for_overwrite<char[]>(size);
+    auto data = MakeBulkBuffer<char>(size);
     size_t done = 0;
     while (done < size) {
         ssize_t n = ::read(file.Get(), data.get() + done, size - done);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bencode/node.h"
+#include "platform/bulk_buffer.h"
 #include "torrent/text_rule.h"
 
 namespace {
@@ -78,7 +79,7 @@ void ReadInfoSection(const CNodeDict* info, CInfoSection& section, bool utf8) {
     }
     if (const auto* pieces = LookupAs<CNodeStr>(*info, "pieces")) {
         std::string_view bytes = pieces->View();
-        section.m_pPieces = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+        section.m_pPieces = MakeBulkBuffer<std::uint8_t>(bytes.size());
         if (!bytes.empty())
             std::memcpy(section.m_pPieces.get(), bytes.data(), bytes.size());
         section.m_nPiecesLen = static_cast<std::int32_t>(bytes.size());
