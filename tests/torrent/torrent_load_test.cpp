@@ -116,6 +116,16 @@ TEST_F(TorrentLoad, SpecialFilesAreRefusedWithoutBlocking) {
     ExpectRefusedKeepingDocument(fifo);
 }
 
+TEST_F(TorrentLoad, ShortReadIsRefused) {
+    // sysfs reports 4096 bytes for files that deliver a few dozen.
+    const std::filesystem::path sysfs = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::error_code error;
+    if (std::filesystem::file_size(sysfs, error) != 4096 || error) {
+        GTEST_SKIP() << "no sysfs file that reads short";
+    }
+    ExpectRefusedKeepingDocument(sysfs);
+}
+
 TEST_F(TorrentLoad, FileAboveTheSizeLimitIsRefused) {
     // Sparse: costs no disk space.
     std::filesystem::path big = m_dir.Write("big.torrent", "d");
