@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/bulk_buffer.h"
+
 namespace {
 
 // Inputs longer than a signed 32-bit parsed length can count read as ending there. Every
@@ -115,7 +117,7 @@ bool CNodeStr::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
     StrSpan span = ScanString(in, pos);
     FreeData();
     m_nLen = span.len;
-    m_pData = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(m_nLen) + 1);
+    m_pData = MakeBulkBuffer<char>(static_cast<size_t>(m_nLen) + 1);
     if (m_nLen > 0) std::memcpy(m_pData.get(), in.Data() + span.dataBegin, static_cast<size_t>(m_nLen));
     m_pData[static_cast<size_t>(m_nLen)] = '\0';
     m_nParsedLen = ToParsedLen(span.parsedLen);
