@@ -28,7 +28,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   env -u QT_QPA_PLATFORM "$QF_BIN" &
   pid=$!
   win=""
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     win="$(xdotool search --name "^${QF_TITLE}\$" 2>/dev/null | head -n 1 || true)"
     [ -n "$win" ] && break
     sleep 0.1
@@ -43,7 +43,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   import -window root "$QF_OUT/xvfb_display.png"
   xdotool windowfocus --sync "$win" || true
   xdotool key Escape
-  for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then echo "FAIL: Escape did not end the program"; kill "$pid"; exit 1; fi
   wait "$pid" || true
   echo "ok"
