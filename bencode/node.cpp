@@ -167,9 +167,6 @@ bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
             std::unique_ptr<INode> child = MakeNodeFor(in, pos + at);
             child->Parse(in, pos + at, depth + 1);
             at += child->m_nParsedLen;
-            // Most lists are short (path components, tracker tiers): skip the first regrowths.
-            if (m_list.empty())
-                m_list.reserve(4);
             m_list.push_back(std::move(child));
         }
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bencode/node_array.h"
 #include "bencode/node_map.h"
 #include "platform/cstring.h"
 
@@ -153,7 +154,7 @@ public:
     bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
     void RemoveAll();
 
-    std::vector<std::unique_ptr<INode>> m_list;  // in input order
+    CSmallArray<std::unique_ptr<INode>, 4> m_list;  // in input order
 };
 
 class CNodeDict : public INode {

@@ -32,9 +32,6 @@ void CMapStringToPtr::SetAt(std::string_view key, std::unique_ptr<INode> value) 
         m_entries[i].second = std::move(value);
         return;
     }
-    // A file's dictionary holds two or three keys: skip the first regrowth.
-    if (m_entries.empty())
-        m_entries.reserve(2);
     m_entries.emplace_back(std::string(key), std::move(value));
     if (m_index) {
         m_index->emplace(m_entries.back().first, m_entries.size() - 1);

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
-#include <vector>
+
+#include "bencode/node_array.h"
 
 class INode;
 
 // Map with exact byte-wise text keys that owns its values (CMapStringToPtr's role).
-// Torrent dictionaries are small, so entries sit in one vector and are searched linearly;
+// Torrent dictionaries are small, so entries sit in one array and are searched linearly;
 // a hash index is added once a dictionary grows large, so hostile input stays linear.
 class CMapStringToPtr {
 public:
@@ -35,6 +36,6 @@ private:
     static constexpr size_t kIndexThreshold = 16;
     size_t Find(std::string_view key) const;
 
-    std::vector<Entry> m_entries;
+    CSmallArray<Entry, 2> m_entries;
     std::unique_ptr<std::unordered_map<std::string, size_t>> m_index;
 };
