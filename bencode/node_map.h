@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -10,6 +11,45 @@
 #include "bencode/node_array.h"
 
 class INode;
+
+// A dictionary key's bytes in 16 bytes: keys of up to 15 bytes (every key a torrent
+// defines) sit inside, longer ones on the heap. Compares and converts like the text.
+class CMapKey {
+public:
+    CMapKey() { m_bytes[kTag] = 0; }
+    explicit CMapKey(std::string_view key);
+    ~CMapKey() { Free(); }
+    CMapKey(CMapKey&& other) noexcept { Take(other); }
+    CMapKey& operator=(CMapKey&& other) noexcept {
+        if (this != &other) {
+            Free();
+            Take(other);
+        }
+        return *this;
+    }
+    CMapKey(const CMapKey&) = delete;
+    CMapKey& operator=(const CMapKey&) = delete;
+
+    std::string_view View() const;
+    size_t size() const { return View().size(); }
+    operator std::string_view() const { return View(); }
+    operator std::string() const { return std::string(View()); }
+    friend bool operator==(const CMapKey& a, std::string_view b) { return a.View() == b; }
+    friend bool operator==(const CMapKey& a, const char* b) { return a.View() == b; }
+    friend bool operator==(const CMapKey& a, const std::string& b) { return a.View() == b; }
+    friend std::ostream& operator<<(std::ostream& out, const CMapKey& key) {
+        return out << key.View();
+    }
+
+private:
+    static constexpr size_t kTag = 15;       // inline length, or kOnHeap
+    static constexpr char kOnHeap = '\x7f';  // then bytes 0-7: pointer, 8-11: length
+    bool OnHeap() const { return m_bytes[kTag] == kOnHeap; }
+    void Free();
+    void Take(CMapKey& other);
+
+    char m_bytes[16];
+};
 
 // Map with exact byte-wise text keys that owns its values (CMapStringToPtr's role).
 // Torrent dictionaries are small, so entries sit in one array and are searched linearly;
@@ -28,7 +68,7 @@ public:
     size_t GetCount() const { return m_entries.size(); }
     bool IsEmpty() const { return m_entries.empty(); }
 
-    using Entry = std::pair<std::string, std::unique_ptr<INode>>;
+    using Entry = std::pair<CMapKey, std::unique_ptr<INode>>;
     auto begin() const { return m_entries.cbegin(); }
     auto end() const { return m_entries.cend(); }
 
