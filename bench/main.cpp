@@ -1,12 +1,13 @@
 // Side-by-side benchmark: memcpy, libtorrent and Quenfold's parser and loader on the same
-// generated torrents, with a ratio table and peak memory at the end.
+// generated torrents, with a ratio table, and one load per fresh process for first-load time
+// and peak memory.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -63,8 +64,26 @@ BenchSubjects AllSubjects() {
     return subjects;
 }
 
-// Skips the peak-memory runs (for profiling the timed part alone).
-constexpr std::string_view kNoPeakFlag = "--qf-no-peak";
+// Skips the fresh-process loads (for profiling the timed part alone).
+constexpr std::string_view kNoPeakFlag = "--qf-no-fresh";
+
+// Medians over kFreshRuns processes; -1 fields when any of them failed.
+FreshResult MeasureFresh(const std::string& subjectName, const std::filesystem::path& path,
+                         const std::string& inputName) {
+    std::vector<double> ms;
+    std::vector<double> bytes;
+    for (int i = 0; i < kFreshRuns; ++i) {
+        FreshLoad load = MeasureFreshLoad(subjectName, path);
+        if (load.bytesAboveIdle < 0)
+            return {subjectName, inputName, -1, -1};
+        ms.push_back(load.ms);
+        bytes.push_back(static_cast<double>(load.bytesAboveIdle));
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(bytes.begin(), bytes.end());
+    return {subjectName, inputName, static_cast<std::int64_t>(bytes[bytes.size() / 2]),
+            ms[ms.size() / 2]};
+}
 
 bool HasFlag(int argc, char** argv, std::string_view prefix) {
     for (int i = 1; i < argc; ++i) {
@@ -77,8 +96,13 @@ bool HasFlag(int argc, char** argv, std::string_view prefix) {
 }  // namespace
 
 std::string ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file)
+        return {};
+    std::string bytes(static_cast<size_t>(file.tellg()), '\0');
+    file.seekg(0);
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file ? bytes : std::string();
 }
 
 int main(int argc, char** argv) {
@@ -89,10 +113,10 @@ int main(int argc, char** argv) {
 
     // Medians need repetitions; the command line may still choose others.
     std::vector<char*> args;
-    bool measurePeaks = true;
+    bool measureFresh = true;
     for (int i = 0; i < argc; ++i) {
         if (std::string_view(argv[i]) == kNoPeakFlag) {
-            measurePeaks = false;
+            measureFresh = false;
         } else {
             args.push_back(argv[i]);
         }
@@ -133,14 +157,14 @@ int main(int argc, char** argv) {
     CMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::vector<PeakResult> peaks;
+    std::vector<FreshResult> fresh;
     for (const BenchInput& in : inputs) {
         for (const BenchSubject& s : subjects) {
-            if (s.load && measurePeaks)
-                peaks.push_back({s.name, in.name, MeasurePeakAboveIdle(s.name, in.path)});
+            if (s.load && measureFresh)
+                fresh.push_back(MeasureFresh(s.name, in.path, in.name));
         }
     }
-    PrintReport(subjects, inputs, reporter, peaks);
+    PrintReport(subjects, inputs, reporter, fresh);
     benchmark::Shutdown();
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -30,27 +32,30 @@ int RunPeakHelper(const BenchSubjects& subjects, const char* subjectName, const 
         if (s.name != subjectName || !s.load)
             continue;
         std::int64_t idle = StatusKib("VmHWM");
+        auto start = std::chrono::steady_clock::now();
         bool ok = s.load(path);
+        std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
         std::int64_t peak = StatusKib("VmHWM");
         if (!ok || idle < 0 || peak < 0)
             return 1;
-        std::printf("%lld %lld\n", static_cast<long long>(idle), static_cast<long long>(peak));
+        std::printf("%lld %lld %.3f\n", static_cast<long long>(idle), static_cast<long long>(peak),
+                    ms.count());
         return 0;
     }
     return 2;
 }
 
-std::int64_t MeasurePeakAboveIdle(const std::string& subjectName,
-                                  const std::filesystem::path& path) {
+FreshLoad MeasureFreshLoad(const std::string& subjectName, const std::filesystem::path& path) {
+    FreshLoad failed;
     int fds[2];
     if (::pipe(fds) != 0)
-        return -1;
+        return failed;
     std::fflush(nullptr);
     pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return -1;
+        return failed;
     }
     if (pid == 0) {
         ::dup2(fds[1], STDOUT_FILENO);
@@ -79,11 +84,12 @@ std::int64_t MeasurePeakAboveIdle(const std::string& subjectName,
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
+        return failed;
     long long idle = 0;
     long long peak = 0;
+    double ms = 0;
     std::istringstream in(out);
-    if (!(in >> idle >> peak))
-        return -1;
-    return (peak - idle) * 1024;
+    if (!(in >> idle >> peak >> ms))
+        return failed;
+    return {(peak - idle) * 1024, ms};
 }

@@ -49,13 +49,13 @@ const BenchInput* FindInput(const std::vector<BenchInput>& inputs, const std::st
     return nullptr;
 }
 
-std::int64_t FindPeak(const std::vector<PeakResult>& peaks, const std::string& subjectName,
-                      const std::string& inputName) {
-    for (const PeakResult& p : peaks) {
+const FreshResult* FindFresh(const std::vector<FreshResult>& fresh, const std::string& subjectName,
+                             const std::string& inputName) {
+    for (const FreshResult& p : fresh) {
         if (p.subject == subjectName && p.input == inputName)
-            return p.bytesAboveIdle;
+            return &p;
     }
-    return -1;
+    return nullptr;
 }
 
 // "met"/"missed" for value <= limit, "not measured" when a side is missing.
@@ -98,7 +98,7 @@ double CMedianReporter::MedianMs(const std::string& subjectName,
 }
 
 void PrintReport(const BenchSubjects& subjects, const std::vector<BenchInput>& inputs,
-                 const CMedianReporter& medians, const std::vector<PeakResult>& peaks) {
+                 const CMedianReporter& medians, const std::vector<FreshResult>& fresh) {
     std::printf(
         "\n## Time (median real time; ratios are time / reference time, lower is faster)\n\n");
     std::printf(
@@ -118,15 +118,28 @@ void PrintReport(const BenchSubjects& subjects, const std::vector<BenchInput>& i
         }
     }
 
-    std::printf("\n## Peak memory of one load in a fresh process (above the idle process)\n\n");
-    std::printf("| input | subject | peak MB | × file size |\n|---|---|---:|---:|\n");
-    for (const PeakResult& p : peaks) {
+    std::printf(
+        "\n## One load in a fresh process (median of %d processes; memory is the peak above the "
+        "idle process)\n\n",
+        kFreshRuns);
+    std::printf("| input | subject | first load ms | × libtorrent | peak MB | × file size |\n");
+    std::printf("|---|---|---:|---:|---:|---:|\n");
+    for (const FreshResult& p : fresh) {
         const BenchInput* in = FindInput(inputs, p.input);
         if (in == nullptr || p.bytesAboveIdle < 0)
             continue;
+        double peerMs = -1;
+        for (const BenchSubject& s : subjects) {
+            const FreshResult* peer = s.name == p.subject && !s.peer.empty()
+                                          ? FindFresh(fresh, s.peer, p.input)
+                                          : nullptr;
+            if (peer != nullptr)
+                peerMs = peer->ms;
+        }
         double size = static_cast<double>(in->bytes.size());
-        std::printf("| %s (%.1f MB) | %s | %.1f | %s |\n", p.input.c_str(), Mb(size),
-                    p.subject.c_str(), Mb(static_cast<double>(p.bytesAboveIdle)),
+        std::printf("| %s (%.1f MB) | %s | %.2f | %s | %.1f | %s |\n", p.input.c_str(), Mb(size),
+                    p.subject.c_str(), p.ms, Ratio(p.ms, peerMs).c_str(),
+                    Mb(static_cast<double>(p.bytesAboveIdle)),
                     Ratio(static_cast<double>(p.bytesAboveIdle), size).c_str());
     }
 
@@ -153,7 +166,8 @@ void PrintReport(const BenchSubjects& subjects, const std::vector<BenchInput>& i
                       medians.MedianMs(subject::kMemcpyWarm, "pieces"))
                     .c_str());
     const BenchInput* mixed = FindInput(inputs, "mixed");
-    std::int64_t peak = FindPeak(peaks, subject::kLoad, "mixed");
+    const FreshResult* load = FindFresh(fresh, subject::kLoad, "mixed");
+    std::int64_t peak = load == nullptr ? -1 : load->bytesAboveIdle;
     PrintTarget("CTorrentFile::Load peak memory / file size, mixed",
                 mixed == nullptr || peak < 0
                     ? -1.0

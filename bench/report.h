@@ -24,12 +24,18 @@ private:
     std::map<std::string, std::vector<double>> m_samples;
 };
 
-struct PeakResult {
+// How many fresh processes load each input with each subject.
+inline constexpr int kFreshRuns = 3;
+
+// One load in a fresh process (median of a few such processes).
+struct FreshResult {
     std::string subject;
     std::string input;
     std::int64_t bytesAboveIdle;  // -1: not measured
+    double ms;                    // -1: not measured
 };
 
-// Markdown tables of the ratios and peaks, then the targets and whether each was met.
+// Markdown tables of the ratios and of the fresh-process loads, then the targets and whether
+// each was met.
 void PrintReport(const BenchSubjects& subjects, const std::vector<BenchInput>& inputs,
-                 const CMedianReporter& medians, const std::vector<PeakResult>& peaks);
+                 const CMedianReporter& medians, const std::vector<FreshResult>& fresh);

@@ -1,3 +1,5 @@
+#include <sys/mman.h>
+
 #include <cstring>
 #include <memory>
 
@@ -16,15 +18,22 @@ void MemcpyWarm(benchmark::State& state, const BenchInput& input) {
     }
 }
 
-// Copy into memory allocated for it: what any parser that keeps its own copy must pay,
-// first-touch page faults included.
+// Copy into pages never touched before, mapped for each copy: what a parser that keeps its
+// own copy pays in a freshly started program, first-touch page faults included. (Through
+// malloc the result would depend on what earlier benchmarks left in the heap.)
 void MemcpyFresh(benchmark::State& state, const BenchInput& input) {
     const size_t size = input.bytes.size();
     for (auto _ : state) {
-        auto dest = std::make_unique_for_overwrite<char[]>(size);
-        std::memcpy(dest.get(), input.bytes.data(), size);
-        benchmark::DoNotOptimize(dest.get());
+        void* dest =
+            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (dest == MAP_FAILED) {
+            state.SkipWithError("mmap failed");
+            break;
+        }
+        std::memcpy(dest, input.bytes.data(), size);
+        benchmark::DoNotOptimize(dest);
         benchmark::ClobberMemory();
+        ::munmap(dest, size);
     }
 }
 
