@@ -4,10 +4,14 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/bulk_buffer.h"
+
 namespace {
 
-// Inputs longer than a signed 32-bit parsed length can count read as ending there.
-constexpr std::int64_t kMaxInput = std::numeric_limits<std::int32_t>::max() - 64;
+// Inputs longer than a signed 32-bit parsed length can count read as ending there. Every
+// container still open at the end counts one byte past it, hence the margin.
+constexpr std::int64_t kMaxInput =
+    std::numeric_limits<std::int32_t>::max() - 4 * std::int64_t{CParseInput::kMaxDepth};
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -123,6 +127,8 @@ CNodeStr::~CNodeStr() {
 std::unique_ptr<CNodeStr> CNodeStr::WithRoom(size_t bytes) {
     auto node = std::unique_ptr<CNodeStr>(new (Room{bytes}) CNodeStr);
     node->m_nRoom = static_cast<std::uint32_t>(bytes);
+    // A string of many megabytes (the piece values) is written once into fresh memory.
+    AdviseHugePages(node->RoomBytes(), bytes);
     return node;
 }
 
@@ -138,7 +144,7 @@ bool CNodeStr::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
     FreeData();
     m_nLen = span.len;
     const auto size = static_cast<size_t>(m_nLen) + 1;
-    m_pData.m_p = size <= m_nRoom ? RoomBytes() : new char[size];
+    m_pData.m_p = size <= m_nRoom ? RoomBytes() : MakeBulkBuffer<char>(size).release();
     if (m_nLen > 0)
         std::memcpy(m_pData.m_p, in.Data() + span.dataBegin, size - 1);
     m_pData.m_p[size - 1] = '\0';
@@ -186,10 +192,11 @@ void CNodeDict::RemoveAll() {
 }
 
 bool CNodeDict::Parse(const char* data, size_t size) {
+    // An empty buffer may come as a null pointer (empty vector or view): still empty the root.
+    RemoveAll();
     if (data == nullptr)
         return false;
     CParseInput in(data, size);
-    RemoveAll();
     bool ok = Parse(in, 0, 0);
     if (in.TooDeep()) {
         RemoveAll();
