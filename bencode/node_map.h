@@ -31,7 +31,18 @@ public:
     CMapKey& operator=(const CMapKey&) = delete;
 
     std::string_view View() const;
+    // The read-only text operations of std::string.
+    const char* data() const { return View().data(); }
     size_t size() const { return View().size(); }
+    size_t length() const { return size(); }
+    bool empty() const { return size() == 0; }
+    char operator[](size_t i) const { return View()[i]; }
+    size_t find(char c, size_t pos = 0) const { return View().find(c, pos); }
+    size_t find(std::string_view s, size_t pos = 0) const { return View().find(s, pos); }
+    std::string_view substr(size_t pos, size_t n = std::string_view::npos) const {
+        return View().substr(pos, n);
+    }
+    int compare(std::string_view s) const { return View().compare(s); }
     operator std::string_view() const { return View(); }
     operator std::string() const { return std::string(View()); }
     friend bool operator==(const CMapKey& a, std::string_view b) { return a.View() == b; }
