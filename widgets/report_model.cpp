@@ -1,0 +1,220 @@
+#include "widgets/report_model.h"
+
+#include <QPixmap>
+#include <QTimer>
+#include <algorithm>
+#include <numeric>
+
+#include "widgets/image_list.h"
+#include "widgets/qt_text.h"
+
+CReportModel::CReportModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+CReportModel::~CReportModel() = default;
+
+int CReportModel::InsertColumn(int index, const CString& title, int format, int width) {
+    FlushAppends();
+    if (index < 0)
+        return -1;
+    index = std::min(index, static_cast<int>(m_columns.size()));
+    beginInsertColumns(QModelIndex(), index, index);
+    m_columns.insert(m_columns.begin() + index, Column{ToQString(title), format, width});
+    for (CellTexts& texts : m_texts) {
+        if (static_cast<size_t>(index) < texts.size())
+            texts.insert(texts.begin() + index, std::nullopt);
+    }
+    endInsertColumns();
+    return index;
+}
+
+CReportModel::CellTexts& CReportModel::TextsOf(Row& row) {
+    if (row.slot == kNoTexts) {
+        row.slot = static_cast<std::uint32_t>(m_texts.size());
+        m_texts.emplace_back();
+    }
+    return m_texts[row.slot];
+}
+
+int CReportModel::InsertItem(int index, const std::optional<CString>& text, int image,
+                             ItemData data) {
+    if (index < 0)
+        return -1;
+    Row row{data, image, kNoTexts};
+    if (text)
+        TextsOf(row).assign(1, *text);
+    if (index >= GetItemCount()) {
+        m_rows.push_back(row);
+        ScheduleFlush();
+        return GetItemCount() - 1;
+    }
+    FlushAppends();
+    beginInsertRows(QModelIndex(), index, index);
+    m_rows.insert(m_rows.begin() + index, row);
+    ++m_nAnnounced;
+    endInsertRows();
+    return index;
+}
+
+bool CReportModel::SetItemText(int item, int subItem, const CString& text) {
+    if (!ValidItem(item) || subItem < 0 || subItem >= columnCount())
+        return false;
+    CellTexts& texts = TextsOf(m_rows[static_cast<size_t>(item)]);
+    if (texts.size() <= static_cast<size_t>(subItem))
+        texts.resize(static_cast<size_t>(subItem) + 1);
+    texts[static_cast<size_t>(subItem)] = text;
+    if (item < m_nAnnounced)
+        emit dataChanged(index(item, subItem), index(item, subItem));
+    return true;
+}
+
+CString CReportModel::GetItemText(int item, int subItem) const {
+    if (!ValidItem(item) || subItem < 0)
+        return CString();
+    const Row& row = m_rows[static_cast<size_t>(item)];
+    if (row.slot != kNoTexts) {
+        const CellTexts& texts = m_texts[row.slot];
+        if (static_cast<size_t>(subItem) < texts.size() && texts[static_cast<size_t>(subItem)])
+            return *texts[static_cast<size_t>(subItem)];
+        if (!m_textCallback)
+            return CString();
+    }
+    return m_textCallback ? m_textCallback(item, subItem, row.data) : CString();
+}
+
+bool CReportModel::SetItemData(int item, ItemData data) {
+    if (!ValidItem(item))
+        return false;
+    m_rows[static_cast<size_t>(item)].data = data;
+    if (item < m_nAnnounced && m_textCallback)
+        emit dataChanged(index(item, 0), index(item, columnCount() - 1));
+    return true;
+}
+
+ItemData CReportModel::GetItemData(int item) const {
+    return ValidItem(item) ? m_rows[static_cast<size_t>(item)].data : 0;
+}
+
+bool CReportModel::SetItemImage(int item, int image) {
+    if (!ValidItem(item))
+        return false;
+    m_rows[static_cast<size_t>(item)].image = image;
+    if (item < m_nAnnounced)
+        emit dataChanged(index(item, 0), index(item, 0), {Qt::DecorationRole});
+    return true;
+}
+
+int CReportModel::GetItemImage(int item) const {
+    return ValidItem(item) ? m_rows[static_cast<size_t>(item)].image : -1;
+}
+
+void CReportModel::DeleteAllItems() {
+    beginResetModel();
+    std::vector<Row>().swap(m_rows);
+    std::vector<CellTexts>().swap(m_texts);
+    m_nAnnounced = 0;
+    endResetModel();
+}
+
+void CReportModel::Reserve(int count) {
+    if (count > 0)
+        m_rows.reserve(static_cast<size_t>(count));
+}
+
+void CReportModel::SortItems(PFNLVCOMPARE compare, SortParam param) {
+    if (!compare)
+        return;
+    FlushAppends();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compare(m_rows[static_cast<size_t>(a)].data, m_rows[static_cast<size_t>(b)].data,
+                       param) < 0;
+    });
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newPosition(m_rows.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(m_rows[static_cast<size_t>(order[i])]);
+        newPosition[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    }
+    m_rows.swap(sorted);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& old : before)
+        after.push_back(index(newPosition[static_cast<size_t>(old.row())], old.column()));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void CReportModel::SetImageList(CImageList* images) {
+    m_pImageList = images;
+    if (m_nAnnounced > 0)
+        emit dataChanged(index(0, 0), index(m_nAnnounced - 1, 0), {Qt::DecorationRole});
+}
+
+void CReportModel::ScheduleFlush() {
+    if (m_bFlushQueued)
+        return;
+    m_bFlushQueued = true;
+    QTimer::singleShot(0, this, [this] { FlushAppends(); });
+}
+
+void CReportModel::FlushAppends() {
+    m_bFlushQueued = false;
+    const int count = GetItemCount();
+    if (m_nAnnounced >= count)
+        return;
+    beginInsertRows(QModelIndex(), m_nAnnounced, count - 1);
+    m_nAnnounced = count;
+    endInsertRows();
+}
+
+int CReportModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_nAnnounced;
+}
+
+int CReportModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+QVariant CReportModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_nAnnounced)
+        return QVariant();
+    switch (role) {
+        case Qt::DisplayRole:
+            return ToQString(GetItemText(index.row(), index.column()));
+        case Qt::DecorationRole: {
+            if (index.column() != 0 || !m_pImageList)
+                return QVariant();
+            const QPixmap image = m_pImageList->GetImage(GetItemImage(index.row()));
+            return image.isNull() ? QVariant() : QVariant(image);
+        }
+        case Qt::TextAlignmentRole: {
+            const int format = m_columns[static_cast<size_t>(index.column())].format;
+            const Qt::Alignment horizontal = format == LVCFMT_RIGHT    ? Qt::AlignRight
+                                             : format == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                                       : Qt::AlignLeft;
+            return QVariant::fromValue(horizontal | Qt::AlignVCenter);
+        }
+        default:
+            return QVariant();
+    }
+}
+
+QVariant CReportModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return m_columns[static_cast<size_t>(section)].title;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    return QVariant();
+}
+
+Qt::ItemFlags CReportModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

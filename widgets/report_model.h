@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/cstring.h"
+
+class CImageList;
+
+// Pointer-sized value a row carries for its owner, and the parameter of a sort.
+using ItemData = std::uintptr_t;
+using SortParam = std::intptr_t;
+// Order of two rows by their item data: negative, zero or positive.
+using PFNLVCOMPARE = int (*)(ItemData, ItemData, SortParam);
+// Text of a cell that holds no text of its own, produced when the cell is shown or read.
+using ListTextCallback = std::function<CString(int item, int subItem, ItemData data)>;
+
+constexpr int LVCFMT_LEFT = 0;
+constexpr int LVCFMT_RIGHT = 1;
+constexpr int LVCFMT_CENTER = 2;
+
+// Rows of a report list. A row is 16 bytes (item data, image, text slot); rows whose texts
+// come from the text callback store no text at all, so millions of rows stay cheap.
+// Rows appended at the end are announced to the views in one batch, before the next event
+// is handled or before any other operation on the model.
+class CReportModel final : public QAbstractTableModel {
+public:
+    explicit CReportModel(QObject* parent = nullptr);
+    ~CReportModel() override;
+
+    struct Column {
+        QString title;
+        int format = LVCFMT_LEFT;
+        int width = 0;
+    };
+
+    int InsertColumn(int index, const CString& title, int format, int width);
+    const std::vector<Column>& Columns() const { return m_columns; }
+
+    int GetItemCount() const { return static_cast<int>(m_rows.size()); }
+    // Inserts before `index` (appends when index >= count); the row's index, or -1.
+    // Without `text` every cell of the row comes from the text callback.
+    int InsertItem(int index, const std::optional<CString>& text, int image, ItemData data);
+    bool SetItemText(int item, int subItem, const CString& text);
+    CString GetItemText(int item, int subItem) const;
+    bool SetItemData(int item, ItemData data);
+    ItemData GetItemData(int item) const;
+    bool SetItemImage(int item, int image);
+    int GetItemImage(int item) const;
+    void DeleteAllItems();
+    void Reserve(int count);
+    // Stable sort by the callback; selection and current row follow their rows.
+    void SortItems(PFNLVCOMPARE compare, SortParam param);
+
+    void SetTextCallback(ListTextCallback callback) { m_textCallback = std::move(callback); }
+    void SetImageList(CImageList* images);
+    CImageList* GetImageList() const { return m_pImageList; }
+
+    // Announces rows appended since the last call.
+    void FlushAppends();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    static constexpr std::uint32_t kNoTexts = 0xFFFFFFFFu;
+    struct Row {
+        ItemData data;
+        std::int32_t image;
+        std::uint32_t slot;  // index into m_texts, or kNoTexts
+    };
+    using CellTexts = std::vector<std::optional<CString>>;
+
+    bool ValidItem(int item) const { return item >= 0 && item < GetItemCount(); }
+    CellTexts& TextsOf(Row& row);
+    void ScheduleFlush();
+
+    std::vector<Column> m_columns;
+    std::vector<Row> m_rows;
+    std::vector<CellTexts> m_texts;
+    int m_nAnnounced = 0;
+    bool m_bFlushQueued = false;
+    ListTextCallback m_textCallback;
+    CImageList* m_pImageList = nullptr;
+};

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QIcon>
+
+// Icon resource `id`: the Qt resources ":/res/icon/<id>-<size>.png" of every size present.
+// Null when the program has no such icon.
+QIcon LoadIconResource(int id);
+
+// Makes QIcon::fromTheme work where the platform sets no theme (the offscreen platform,
+// bare X servers): the XDG icon directories join the search paths and "Adwaita" becomes the
+// theme when none is set. A desktop's own theme is kept.
+void PrepareIconTheme();
