@@ -4,8 +4,6 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/bulk_buffer.h"
-
 namespace {
 
 // Inputs longer than a signed 32-bit parsed length can count read as ending there. Every
@@ -69,21 +67,6 @@ StrSpan ScanString(const CParseInput& in, std::int64_t pos) {
     return {dataBegin, len, k + 1 + len};
 }
 
-// The node for the element at `pos`, chosen by its first byte. A byte string's node gets
-// room for its bytes in its own allocation.
-std::unique_ptr<INode> MakeNodeFor(const CParseInput& in, std::int64_t pos) {
-    switch (in.At(pos)) {
-        case 'd':
-            return std::make_unique<CNodeDict>();
-        case 'l':
-            return std::make_unique<CNodeList>();
-        case 'i':
-            return std::make_unique<CNodeInt>();
-        default:
-            return CNodeStr::WithRoom(static_cast<size_t>(ScanString(in, pos).len) + 1);
-    }
-}
-
 // Whether a container that starts at nesting level `depth` may be parsed; beyond the limit
 // the whole parse is marked failed.
 bool EnterContainer(CParseInput& in, int depth) {
@@ -92,10 +75,34 @@ bool EnterContainer(CParseInput& in, int depth) {
     return !in.TooDeep();
 }
 
+// Creates the node for the element at `pos`, chosen by its first byte, in the tree's arena
+// and parses it there. The kind is known here, so the calls need no virtual dispatch.
+template <class Node>
+INode* ParseNew(CParseInput& in, std::int64_t pos, int depth) {
+    Node* node = in.Arena().New<Node>();
+    node->Node::Parse(in, pos, depth);
+    return node;
+}
+
+INode* ParseElement(CParseInput& in, std::int64_t pos, int depth) {
+    switch (in.At(pos)) {
+        case 'd':
+            return ParseNew<CNodeDict>(in, pos, depth);
+        case 'l':
+            return ParseNew<CNodeList>(in, pos, depth);
+        case 'i':
+            return ParseNew<CNodeInt>(in, pos, depth);
+        default:
+            return ParseNew<CNodeStr>(in, pos, depth);
+    }
+}
+
 }  // namespace
 
-CParseInput::CParseInput(const char* data, size_t size)
-    : m_data(data), m_size(std::min<std::int64_t>(static_cast<std::int64_t>(size), kMaxInput)) {}
+CParseInput::CParseInput(const char* data, size_t size, CNodeArena& arena)
+    : m_data(data),
+      m_size(std::min<std::int64_t>(static_cast<std::int64_t>(size), kMaxInput)),
+      m_arena(arena) {}
 
 CNodeInt::CNodeInt() {
     m_strClassName = "CNodeInt";
@@ -120,21 +127,8 @@ bool CNodeInt::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
 CNodeStr::CNodeStr() {
     m_strClassName = "CNodeStr";
 }
-CNodeStr::~CNodeStr() {
-    FreeData();
-}
-
-std::unique_ptr<CNodeStr> CNodeStr::WithRoom(size_t bytes) {
-    auto node = std::unique_ptr<CNodeStr>(new (Room{bytes}) CNodeStr);
-    node->m_nRoom = static_cast<std::uint32_t>(bytes);
-    // A string of many megabytes (the piece values) is written once into fresh memory.
-    AdviseHugePages(node->RoomBytes(), bytes);
-    return node;
-}
 
 void CNodeStr::FreeData() {
-    if (m_pData.m_p != RoomBytes())
-        delete[] m_pData.m_p;
     m_pData.m_p = nullptr;
     m_nLen = 0;
 }
@@ -144,19 +138,17 @@ bool CNodeStr::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
     FreeData();
     m_nLen = span.len;
     const auto size = static_cast<size_t>(m_nLen) + 1;
-    m_pData.m_p = size <= m_nRoom ? RoomBytes() : MakeBulkBuffer<char>(size).release();
+    auto* bytes = static_cast<char*>(in.Arena().Allocate(size, 1));
     if (m_nLen > 0)
-        std::memcpy(m_pData.m_p, in.Data() + span.dataBegin, size - 1);
-    m_pData.m_p[size - 1] = '\0';
+        std::memcpy(bytes, in.Data() + span.dataBegin, size - 1);
+    bytes[size - 1] = '\0';
+    m_pData.m_p = bytes;
     m_nParsedLen = ToParsedLen(span.parsedLen);
     return true;
 }
 
 CNodeList::CNodeList() {
     m_strClassName = "CNodeList";
-}
-CNodeList::~CNodeList() {
-    RemoveAll();
 }
 
 void CNodeList::RemoveAll() {
@@ -167,15 +159,18 @@ bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
     if (in.At(pos) != 'l')
         return false;
     std::int64_t at = 1;
+    std::vector<CNodePtr>& pending = in.PendingElements();
+    const size_t first = pending.size();
     if (EnterContainer(in, depth)) {
         for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
              c = in.At(pos + at)) {
-            std::unique_ptr<INode> child = MakeNodeFor(in, pos + at);
-            child->Parse(in, pos + at, depth + 1);
+            INode* child = ParseElement(in, pos + at, depth + 1);
             at += child->m_nParsedLen;
-            m_list.push_back(std::move(child));
+            pending.emplace_back(child);
         }
     }
+    m_list.Append(pending.data() + first, pending.size() - first, in.Arena());
+    pending.resize(first);
     m_nParsedLen = ToParsedLen(at + 1);
     return true;
 }
@@ -189,6 +184,7 @@ CNodeDict::~CNodeDict() {
 
 void CNodeDict::RemoveAll() {
     m_map.RemoveAll();
+    m_pArena.reset();
 }
 
 bool CNodeDict::Parse(const char* data, size_t size) {
@@ -196,35 +192,41 @@ bool CNodeDict::Parse(const char* data, size_t size) {
     RemoveAll();
     if (data == nullptr)
         return false;
-    CParseInput in(data, size);
+    m_pArena = std::make_unique<CNodeArena>(size);
+    CParseInput in(data, size, *m_pArena);
     bool ok = Parse(in, 0, 0);
-    if (in.TooDeep()) {
+    if (in.TooDeep() || !ok) {
         RemoveAll();
-        m_nParsedLen = 0;
+        if (in.TooDeep())
+            m_nParsedLen = 0;
         return false;
     }
-    return ok;
+    return true;
 }
 
 bool CNodeDict::Parse(CParseInput& in, std::int64_t pos, int depth) {
-    RemoveAll();
+    m_map.RemoveAll();
     if (in.At(pos) != 'd')
         return false;
     std::int64_t at = 1;
+    std::vector<CMapEntry>& pending = in.PendingEntries();
+    const size_t first = pending.size();
     if (EnterContainer(in, depth)) {
         for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
              c = in.At(pos + at)) {
             // Any byte starts a key: keys are always read as byte strings.
             StrSpan key = ScanString(in, pos + at);
             at += key.parsedLen;
-            std::unique_ptr<INode> value = MakeNodeFor(in, pos + at);
-            value->Parse(in, pos + at, depth + 1);
+            INode* value = ParseElement(in, pos + at, depth + 1);
             at += value->m_nParsedLen;
             std::string_view keyBytes(in.Data() + (key.len > 0 ? key.dataBegin : 0),
                                       static_cast<size_t>(key.len));
-            m_map.SetAt(keyBytes.substr(0, keyBytes.find('\0')), std::move(value));
+            pending.push_back(
+                {CMapKey(keyBytes.substr(0, keyBytes.find('\0')), in.Arena()), CNodePtr(value)});
         }
     }
+    m_map.Assign(pending.data() + first, pending.size() - first, in.Arena());
+    pending.resize(first);
     m_nParsedLen = ToParsedLen(at + 1);
     return true;
 }

@@ -9,18 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "bencode/node_arena.h"
 #include "bencode/node_array.h"
 #include "bencode/node_map.h"
 #include "platform/cstring.h"
 
 // The bytes being parsed. A read at or beyond the end yields NUL; nothing outside the
-// input is touched. It also carries the nesting limit, shared by the whole parse.
+// input is touched. It also carries what the whole parse shares: the nesting limit, the
+// tree's arena, and the stacks on which containers gather their elements until their end.
 class CParseInput {
 public:
     // Nesting deeper than this (no real torrent comes close) fails the root's parse.
     static constexpr int kMaxDepth = 256;
 
-    CParseInput(const char* data, size_t size);
+    CParseInput(const char* data, size_t size, CNodeArena& arena);
 
     char At(std::int64_t pos) const { return pos >= 0 && pos < m_size ? m_data[pos] : '\0'; }
     std::int64_t Size() const { return m_size; }
@@ -29,10 +31,17 @@ public:
     bool TooDeep() const { return m_tooDeep; }
     void MarkTooDeep() { m_tooDeep = true; }
 
+    CNodeArena& Arena() { return m_arena; }
+    std::vector<CNodePtr>& PendingElements() { return m_pendingElements; }
+    std::vector<CMapEntry>& PendingEntries() { return m_pendingEntries; }
+
 private:
     const char* m_data;
     std::int64_t m_size;
     bool m_tooDeep = false;
+    CNodeArena& m_arena;
+    std::vector<CNodePtr> m_pendingElements;
+    std::vector<CMapEntry> m_pendingEntries;
 };
 
 // The class name of a node: one of the fixed texts "INode", "CNodeInt", "CNodeStr",
@@ -96,8 +105,7 @@ public:
     std::int64_t m_nValue = 0;
 };
 
-// The buffer of a byte string: a plain pointer to the bytes, which the string node owns and
-// frees (they sit in the node's own allocation when the parser made it, else on the heap).
+// The buffer of a byte string: a plain pointer to the bytes, which live in the tree's arena.
 class CStrBuffer {
 public:
     char* get() const { return m_p; }
@@ -113,10 +121,8 @@ private:
 class CNodeStr : public INode {
 public:
     CNodeStr();
-    ~CNodeStr() override;
-    CNodeStr(const CNodeStr&) = delete;
-    CNodeStr& operator=(const CNodeStr&) = delete;
     bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    // Lets go of the bytes (their memory stays with the arena).
     void FreeData();
 
     // The bytes, NUL bytes included (without the terminating NUL of the buffer).
@@ -125,53 +131,42 @@ public:
                        : std::string_view();
     }
 
-    // A node with room for `bytes` bytes in its own allocation, so that a later Parse of a
-    // string that fits needs no second allocation.
-    static std::unique_ptr<CNodeStr> WithRoom(size_t bytes);
-
-    // Nodes may carry their bytes behind themselves; new and delete know that.
-    static void* operator new(size_t size) { return ::operator new(size); }
-    static void operator delete(void* p) { ::operator delete(p); }
-
     CStrBuffer m_pData;  // m_nLen bytes followed by one NUL
     std::int32_t m_nLen = 0;
-
-private:
-    struct Room {
-        size_t bytes;
-    };
-    static void* operator new(size_t size, Room room) { return ::operator new(size + room.bytes); }
-    static void operator delete(void* p, Room) { ::operator delete(p); }
-    char* RoomBytes() { return reinterpret_cast<char*>(this) + sizeof(CNodeStr); }
-
-    std::uint32_t m_nRoom = 0;  // bytes behind the node
 };
 
+// Children of a list or dictionary live in the arena of the tree's root: they are created
+// only by the parser, and the root releases them all at once.
 class CNodeList : public INode {
 public:
     CNodeList();
-    ~CNodeList() override;
     bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    // Empties the list (the children's memory stays with the arena).
     void RemoveAll();
 
-    CSmallArray<std::unique_ptr<INode>, 4> m_list;  // in input order
+    CNodeArray<CNodePtr> m_list;  // in input order
 };
 
 class CNodeDict : public INode {
 public:
     CNodeDict();
     ~CNodeDict() override;
-    // Entry point for callers: parses the dictionary at the start of `size` bytes. False when
-    // `data` is null, the first byte is not "d", or the nesting is deeper than the limit;
-    // the dictionary is empty then.
+    // Entry point for callers, on a root (a member or local of its owner): parses the
+    // dictionary at the start of `size` bytes into a new tree that this root owns. False when
+    // `data` is null, the first byte is not "d", or the nesting is deeper than the limit; the
+    // dictionary is empty then.
     bool Parse(const char* data, size_t size);
     bool Parse(std::string_view input) { return Parse(input.data(), input.size()); }
     bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
 
+    // Empties the dictionary; a root also releases the whole tree.
     void RemoveAll();
     INode* Lookup(std::string_view key) const { return m_map.Lookup(key); }
 
     CMapStringToPtr m_map;
+
+private:
+    std::unique_ptr<CNodeArena> m_pArena;  // the tree's memory; null below the root
 };
 
 // The node of `kind` stored under `key`, or null when the key is missing or holds

@@ -1,74 +1,73 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <utility>
+#include <type_traits>
 
-// An ordered array that keeps its first N elements inside itself: most lists and
-// dictionaries of a torrent are short (path components, tracker tiers, a file's two keys),
-// so they need no allocation of their own. Larger ones move to the heap.
-template <class T, size_t N>
-class CSmallArray {
+#include "bencode/node_arena.h"
+
+class INode;
+
+// A child of a list or dictionary. The tree's arena owns the node; this reads like the owning
+// pointer it stands for (get, *, ->, comparison with null).
+class CNodePtr {
 public:
-    CSmallArray() = default;
-    ~CSmallArray() { clear(); }
-    CSmallArray(const CSmallArray&) = delete;
-    CSmallArray& operator=(const CSmallArray&) = delete;
+    CNodePtr() = default;
+    explicit CNodePtr(INode* node) : m_p(node) {}
+    INode* get() const { return m_p; }
+    INode& operator*() const { return *m_p; }
+    INode* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    friend bool operator==(const CNodePtr& a, std::nullptr_t) { return a.m_p == nullptr; }
+    friend bool operator==(const CNodePtr& a, const CNodePtr& b) { return a.m_p == b.m_p; }
 
-    T* begin() { return data(); }
-    T* end() { return data() + m_nSize; }
-    const T* begin() const { return data(); }
-    const T* end() const { return data() + m_nSize; }
+private:
+    INode* m_p = nullptr;
+};
+
+// An ordered run of elements that lives in a tree's arena: a container knows its element
+// count only when its end is reached, so its elements are gathered elsewhere and copied here
+// once, at their exact number.
+template <class T>
+class CNodeArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    T* begin() { return m_p; }
+    T* end() { return m_p + m_nSize; }
+    const T* begin() const { return m_p; }
+    const T* end() const { return m_p + m_nSize; }
     const T* cbegin() const { return begin(); }
     const T* cend() const { return end(); }
     size_t size() const { return m_nSize; }
     bool empty() const { return m_nSize == 0; }
-    T& operator[](size_t i) { return data()[i]; }
-    const T& operator[](size_t i) const { return data()[i]; }
-    T& front() { return data()[0]; }
-    const T& front() const { return data()[0]; }
-    T& back() { return data()[m_nSize - 1]; }
-    const T& back() const { return data()[m_nSize - 1]; }
+    T& operator[](size_t i) { return m_p[i]; }
+    const T& operator[](size_t i) const { return m_p[i]; }
+    T& front() { return m_p[0]; }
+    const T& front() const { return m_p[0]; }
+    T& back() { return m_p[m_nSize - 1]; }
+    const T& back() const { return m_p[m_nSize - 1]; }
 
-    void push_back(T value) {
-        if (m_nSize == m_nCapacity)
-            Grow();
-        data()[m_nSize++] = std::move(value);
-    }
-    template <class... Args>
-    T& emplace_back(Args&&... args) {
-        push_back(T(std::forward<Args>(args)...));
-        return back();
+    // Appends `count` elements; the old run, if any, is left to the arena.
+    void Append(const T* items, size_t count, CNodeArena& arena) {
+        if (count == 0)
+            return;
+        const size_t total = m_nSize + count;
+        T* run = static_cast<T*>(arena.Allocate(total * sizeof(T), alignof(T)));
+        std::copy_n(m_p, m_nSize, run);
+        std::copy_n(items, count, run + m_nSize);
+        m_p = run;
+        m_nSize = static_cast<std::uint32_t>(total);  // inputs are below 2 GiB
     }
 
-    // Destroys the elements from the first to the last.
+    // Forgets the elements (their memory stays with the arena).
     void clear() {
-        T* elements = data();
-        for (std::uint32_t i = 0; i < m_nSize; ++i) {
-            std::destroy_at(&elements[i]);
-            std::construct_at(&elements[i]);
-        }
+        m_p = nullptr;
         m_nSize = 0;
-        m_pHeap.reset();
-        m_nCapacity = N;
     }
 
 private:
-    T* data() { return m_pHeap ? m_pHeap.get() : m_inline; }
-    const T* data() const { return m_pHeap ? m_pHeap.get() : m_inline; }
-
-    void Grow() {
-        std::uint32_t capacity = m_nCapacity * 2;
-        auto heap = std::make_unique<T[]>(capacity);
-        T* old = data();
-        for (std::uint32_t i = 0; i < m_nSize; ++i) heap[i] = std::move(old[i]);
-        m_pHeap = std::move(heap);
-        m_nCapacity = capacity;
-    }
-
-    T m_inline[N];
-    std::unique_ptr<T[]> m_pHeap;
-    std::uint32_t m_nSize = 0;  // inputs are below 2 GiB, so counts fit
-    std::uint32_t m_nCapacity = N;
+    T* m_p = nullptr;
+    std::uint32_t m_nSize = 0;
 };

@@ -1,87 +1,74 @@
 #include "bencode/node_map.h"
 
-#include "bencode/node.h"
-
-#include <cstdint>
+#include <algorithm>
 #include <cstring>
 
-namespace {
-constexpr size_t kNotFound = static_cast<size_t>(-1);
-}
-
-CMapKey::CMapKey(std::string_view key) {
+CMapKey::CMapKey(std::string_view key, CNodeArena& arena) {
     if (key.size() < kTag) {
         std::memcpy(m_bytes, key.data(), key.size());
         m_bytes[kTag] = static_cast<char>(key.size());
         return;
     }
-    char* heap = new char[key.size()];
-    std::memcpy(heap, key.data(), key.size());
+    auto* bytes = static_cast<char*>(arena.Allocate(key.size(), 1));
+    std::memcpy(bytes, key.data(), key.size());
     auto len = static_cast<std::uint32_t>(key.size());
-    std::memcpy(m_bytes, &heap, sizeof heap);
-    std::memcpy(m_bytes + sizeof heap, &len, sizeof len);
-    m_bytes[kTag] = kOnHeap;
+    std::memcpy(m_bytes, &bytes, sizeof bytes);
+    std::memcpy(m_bytes + sizeof bytes, &len, sizeof len);
+    m_bytes[kTag] = kInArena;
 }
 
 std::string_view CMapKey::View() const {
-    if (!OnHeap())
+    if (m_bytes[kTag] != kInArena)
         return std::string_view(m_bytes, static_cast<size_t>(m_bytes[kTag]));
-    const char* heap = nullptr;
+    const char* bytes = nullptr;
     std::uint32_t len = 0;
-    std::memcpy(&heap, m_bytes, sizeof heap);
-    std::memcpy(&len, m_bytes + sizeof heap, sizeof len);
-    return std::string_view(heap, len);
-}
-
-void CMapKey::Free() {
-    if (OnHeap())
-        delete[] View().data();
-    m_bytes[kTag] = 0;
-}
-
-void CMapKey::Take(CMapKey& other) {
-    std::memcpy(m_bytes, other.m_bytes, sizeof m_bytes);
-    other.m_bytes[kTag] = 0;
-}
-
-CMapStringToPtr::CMapStringToPtr() = default;
-CMapStringToPtr::~CMapStringToPtr() = default;
-
-size_t CMapStringToPtr::Find(std::string_view key) const {
-    if (m_index) {
-        auto it = m_index->find(std::string(key));
-        return it == m_index->end() ? kNotFound : it->second;
-    }
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].first == key)
-            return i;
-    }
-    return kNotFound;
+    std::memcpy(&bytes, m_bytes, sizeof bytes);
+    std::memcpy(&len, m_bytes + sizeof bytes, sizeof len);
+    return std::string_view(bytes, len);
 }
 
 INode* CMapStringToPtr::Lookup(std::string_view key) const {
-    size_t i = Find(key);
-    return i == kNotFound ? nullptr : m_entries[i].second.get();
+    if (m_entries.size() > kSortThreshold) {
+        const Entry* it =
+            std::lower_bound(m_entries.begin(), m_entries.end(), key,
+                             [](const Entry& e, std::string_view k) { return e.first.View() < k; });
+        return it != m_entries.end() && it->first == key ? it->second.get() : nullptr;
+    }
+    for (const Entry& e : m_entries) {
+        if (e.first == key)
+            return e.second.get();
+    }
+    return nullptr;
 }
 
-void CMapStringToPtr::SetAt(std::string_view key, std::unique_ptr<INode> value) {
-    size_t i = Find(key);
-    if (i != kNotFound) {
-        m_entries[i].second = std::move(value);
-        return;
-    }
-    m_entries.emplace_back(CMapKey(key), std::move(value));
-    if (m_index) {
-        m_index->emplace(std::string(m_entries.back().first), m_entries.size() - 1);
-    } else if (m_entries.size() > kIndexThreshold) {
-        m_index = std::make_unique<std::unordered_map<std::string, size_t>>();
-        for (size_t j = 0; j < m_entries.size(); ++j) {
-            m_index->emplace(std::string(m_entries[j].first), j);
+void CMapStringToPtr::Assign(Entry* entries, size_t count, CNodeArena& arena) {
+    m_entries.clear();
+    size_t kept = 0;
+    if (count <= kSortThreshold) {
+        for (size_t i = 0; i < count; ++i) {
+            Entry* same = std::find_if(entries, entries + kept, [&](const Entry& e) {
+                return e.first.View() == entries[i].first.View();
+            });
+            if (same != entries + kept) {
+                same->second = entries[i].second;
+            } else {
+                entries[kept++] = entries[i];
+            }
+        }
+    } else {
+        // Equal keys keep their input order, so the last of each run is the one that wins.
+        std::stable_sort(entries, entries + count, [](const Entry& a, const Entry& b) {
+            return a.first.View() < b.first.View();
+        });
+        for (size_t i = 0; i < count; ++i) {
+            if (i + 1 < count && entries[i + 1].first.View() == entries[i].first.View())
+                continue;
+            entries[kept++] = entries[i];
         }
     }
+    m_entries.Append(entries, kept, arena);
 }
 
 void CMapStringToPtr::RemoveAll() {
-    m_index.reset();
     m_entries.clear();
 }

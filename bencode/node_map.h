@@ -1,34 +1,23 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
+#include <vector>
 
+#include "bencode/node_arena.h"
 #include "bencode/node_array.h"
 
 class INode;
 
-// A dictionary key's bytes in 16 bytes: keys of up to 15 bytes (every key a torrent
-// defines) sit inside, longer ones on the heap. Compares and converts like the text.
+// A dictionary key's bytes in 16 bytes: keys of up to 14 bytes (nearly every key a torrent
+// defines) sit inside, longer ones in the tree's arena. Compares and converts like the text.
 class CMapKey {
 public:
-    CMapKey() { m_bytes[kTag] = 0; }
-    explicit CMapKey(std::string_view key);
-    ~CMapKey() { Free(); }
-    CMapKey(CMapKey&& other) noexcept { Take(other); }
-    CMapKey& operator=(CMapKey&& other) noexcept {
-        if (this != &other) {
-            Free();
-            Take(other);
-        }
-        return *this;
-    }
-    CMapKey(const CMapKey&) = delete;
-    CMapKey& operator=(const CMapKey&) = delete;
+    CMapKey() = default;
+    CMapKey(std::string_view key, CNodeArena& arena);
 
     std::string_view View() const;
     // The read-only text operations of std::string.
@@ -53,40 +42,40 @@ public:
     }
 
 private:
-    static constexpr size_t kTag = 15;       // inline length, or kOnHeap
-    static constexpr char kOnHeap = '\x7f';  // then bytes 0-7: pointer, 8-11: length
-    bool OnHeap() const { return m_bytes[kTag] == kOnHeap; }
-    void Free();
-    void Take(CMapKey& other);
+    static constexpr size_t kTag = 15;      // inline length, or kInArena
+    static constexpr char kInArena = '\x7f';  // then bytes 0-7: pointer, 8-11: length
 
-    char m_bytes[16];
+    char m_bytes[16] = {};
 };
 
-// Map with exact byte-wise text keys that owns its values (CMapStringToPtr's role).
-// Torrent dictionaries are small, so entries sit in one array and are searched linearly;
-// a hash index is added once a dictionary grows large, so hostile input stays linear.
+// One key and its value, read as a pair: `for (const auto& [key, value] : dict.m_map)`.
+struct CMapEntry {
+    CMapKey first;
+    CNodePtr second;
+};
+
+// Map with exact byte-wise text keys (CMapStringToPtr's role) over entries in the tree's
+// arena, which owns the values. Small dictionaries are searched linearly; large ones are
+// sorted by key once and searched by halves, so hostile input stays near linear.
 class CMapStringToPtr {
 public:
-    CMapStringToPtr();
-    ~CMapStringToPtr();
-    CMapStringToPtr(const CMapStringToPtr&) = delete;
-    CMapStringToPtr& operator=(const CMapStringToPtr&) = delete;
+    using Entry = CMapEntry;
 
     INode* Lookup(std::string_view key) const;
-    // Stores `value` under `key`; a value already there is deleted.
-    void SetAt(std::string_view key, std::unique_ptr<INode> value);
+    // Takes the entries a parse gathered, in input order; of equal keys the last one wins
+    // (the values it replaces stay in the arena until the tree is released). `entries` is
+    // reordered on the way.
+    void Assign(Entry* entries, size_t count, CNodeArena& arena);
+    // Forgets every entry.
     void RemoveAll();
     size_t GetCount() const { return m_entries.size(); }
     bool IsEmpty() const { return m_entries.empty(); }
 
-    using Entry = std::pair<CMapKey, std::unique_ptr<INode>>;
     auto begin() const { return m_entries.cbegin(); }
     auto end() const { return m_entries.cend(); }
 
 private:
-    static constexpr size_t kIndexThreshold = 16;
-    size_t Find(std::string_view key) const;
+    static constexpr size_t kSortThreshold = 16;
 
-    CSmallArray<Entry, 2> m_entries;
-    std::unique_ptr<std::unordered_map<std::string, size_t>> m_index;
+    CNodeArray<Entry> m_entries;  // sorted by key when larger than kSortThreshold
 };

@@ -1,7 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <deque>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -15,6 +16,49 @@ public:
     std::int64_t m_nLength = 0;
 };
 
-// Entries in file order. Each entry lives on its own, so pointers to it stay valid until the
-// list is cleared, whatever is appended.
-using CFileEntryList = std::vector<std::unique_ptr<CFileEntry>>;
+// An entry of the list: the list owns it; this reads like the owning pointer it stands for.
+class CFileEntryPtr {
+public:
+    explicit CFileEntryPtr(CFileEntry* entry) : m_p(entry) {}
+    CFileEntry* get() const { return m_p; }
+    CFileEntry& operator*() const { return *m_p; }
+    CFileEntry* operator->() const { return m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    friend bool operator==(const CFileEntryPtr& a, std::nullptr_t) { return a.m_p == nullptr; }
+
+private:
+    CFileEntry* m_p;
+};
+
+// Entries in file order. They are stored in blocks of many entries rather than one
+// allocation each, and never move: pointers to an entry stay valid until the list is
+// cleared, whatever is appended.
+class CFileEntryList {
+public:
+    // A new empty entry at the end.
+    CFileEntry& Add() {
+        CFileEntry& entry = m_store.emplace_back();
+        m_order.emplace_back(&entry);
+        return entry;
+    }
+    void reserve(size_t count) { m_order.reserve(count); }
+    // Deletes every entry and gives their memory back.
+    void clear() {
+        m_order = {};
+        m_store = {};
+    }
+
+    size_t size() const { return m_order.size(); }
+    bool empty() const { return m_order.empty(); }
+    const CFileEntryPtr* data() const { return m_order.data(); }
+    auto begin() const { return m_order.cbegin(); }
+    auto end() const { return m_order.cend(); }
+    const CFileEntryPtr& operator[](size_t i) const { return m_order[i]; }
+    const CFileEntryPtr& at(size_t i) const { return m_order.at(i); }
+    const CFileEntryPtr& front() const { return m_order.front(); }
+    const CFileEntryPtr& back() const { return m_order.back(); }
+
+private:
+    std::deque<CFileEntry> m_store;
+    std::vector<CFileEntryPtr> m_order;
+};

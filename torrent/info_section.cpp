@@ -95,10 +95,9 @@ void ReadInfoSection(const CNodeDict* info, CInfoSection& section, bool utf8) {
     }
     if (const auto* length = LookupAs<CNodeInt>(*info, "length")) {
         section.m_nTotalLength = length->m_nValue;
-        auto entry = std::make_unique<CFileEntry>();
-        entry->m_strPath = section.m_strName;
-        entry->m_nLength = section.m_nTotalLength;
-        section.m_listEntries.push_back(std::move(entry));
+        CFileEntry& entry = section.m_listEntries.Add();
+        entry.m_strPath = section.m_strName;
+        entry.m_nLength = section.m_nTotalLength;
     }
 }
 
@@ -111,13 +110,12 @@ void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
         const auto* file = NodeAs<CNodeDict>(element.get());
         if (file == nullptr)
             continue;
-        auto entry = std::make_unique<CFileEntry>();
-        entry->m_nIndex = index++;
+        CFileEntry& entry = entries.Add();
+        entry.m_nIndex = index++;
         if (const auto* length = LookupAs<CNodeInt>(*file, "length")) {
-            entry->m_nLength = length->m_nValue;
+            entry.m_nLength = length->m_nValue;
         }
-        ReadPath(*file, "path", entry->m_strPath, utf8);
-        ReadPath(*file, "path.utf-8", entry->m_strPathUtf8, true);
-        entries.push_back(std::move(entry));
+        ReadPath(*file, "path", entry.m_strPath, utf8);
+        ReadPath(*file, "path.utf-8", entry.m_strPathUtf8, true);
     }
 }
