@@ -15,6 +15,9 @@
 #include "bench/report.h"
 #include "bench/subjects.h"
 #include "bench/torrent_gen.h"
+#ifdef QF_BENCH_HAVE_WINDOW
+#include "bench/subjects_window.h"
+#endif
 
 namespace {
 
@@ -61,6 +64,9 @@ BenchSubjects AllSubjects() {
 #ifdef QF_BENCH_HAVE_TORRENT
     AddTorrentSubjects(subjects);
 #endif
+#ifdef QF_BENCH_HAVE_WINDOW
+    AddWindowSubjects(subjects);
+#endif
     return subjects;
 }
 
@@ -106,6 +112,10 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 }
 
 int main(int argc, char** argv) {
+#ifdef QF_BENCH_HAVE_WINDOW
+    // Made before anything is measured, so that the idle process of a fresh load holds it.
+    const std::shared_ptr<void> app = StartWindowApplication(argc, argv);
+#endif
     const BenchSubjects subjects = AllSubjects();
     if (argc == 4 && std::string_view(argv[1]) == kPeakHelperFlag) {
         return RunPeakHelper(subjects, argv[2], argv[3]);
@@ -143,15 +153,21 @@ int main(int argc, char** argv) {
 
     for (const BenchInput& in : inputs) {
         for (const BenchSubject& s : subjects) {
-            benchmark::RegisterBenchmark((s.name + "/" + in.name).c_str(),
-                                         [&s, &in](benchmark::State& state) {
-                                             // Every subject starts from the same heap: what
-                                             // earlier ones freed goes back to the system.
-                                             ::malloc_trim(0);
-                                             s.run(state, in);
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            if (!s.Measures(in))
+                continue;
+            auto* bench = benchmark::RegisterBenchmark(
+                (s.name + "/" + in.name).c_str(), [&s, &in](benchmark::State& state) {
+                    // Every subject starts from the same heap: what earlier ones freed goes
+                    // back to the system.
+                    ::malloc_trim(0);
+                    s.run(state, in);
+                });
+            bench->Unit(benchmark::kMillisecond);
+            if (s.manualIterations > 0) {
+                bench->UseManualTime()->Iterations(s.manualIterations);
+            } else {
+                bench->UseRealTime();
+            }
         }
     }
     CMedianReporter reporter;
@@ -160,11 +176,17 @@ int main(int argc, char** argv) {
     std::vector<FreshResult> fresh;
     for (const BenchInput& in : inputs) {
         for (const BenchSubject& s : subjects) {
-            if (s.load && measureFresh)
+            if (s.load && measureFresh && s.Measures(in))
                 fresh.push_back(MeasureFresh(s.name, in.path, in.name));
         }
     }
     PrintReport(subjects, inputs, reporter, fresh);
+#ifdef QF_BENCH_HAVE_WINDOW
+    for (const BenchInput& in : inputs) {
+        if (in.name == "mixed")
+            PrintWindowReport(in, reporter, fresh, MeasureWindowRows(in));
+    }
+#endif
     benchmark::Shutdown();
     return 0;
 }

@@ -174,3 +174,41 @@ void PrintReport(const BenchSubjects& subjects, const std::vector<BenchInput>& i
                     : static_cast<double>(peak) / static_cast<double>(mixed->bytes.size()),
                 4, "x");
 }
+
+void PrintWindowReport(const BenchInput& input, const CMedianReporter& medians,
+                       const std::vector<FreshResult>& fresh, const WindowRows& rows) {
+    const std::string& name = input.name;
+    const double load = medians.MedianMs(subject::kLoad, name);
+    const double open = medians.MedianMs(subject::kWindowOpen, name);
+    const double paint = medians.MedianMs(subject::kWindowPaint, name);
+    const double window = open < 0 || load < 0 ? -1 : open - load;
+    std::printf("\n## Main window on %s (offscreen; median real time)\n\n", name.c_str());
+    std::printf("| step | median ms | × CTorrentFile::Load |\n|---|---:|---:|\n");
+    std::printf("| CTorrentFile::Load alone | %.2f | 1.00 |\n", load);
+    std::printf("| OpenTorrent: to a filled window | %.2f | %s |\n", open,
+                Ratio(open, load).c_str());
+    std::printf("| of which the window | %.2f | %s |\n", window, Ratio(window, load).c_str());
+    std::printf("| first paint after that | %.2f | %s |\n", paint, Ratio(paint, load).c_str());
+    const FreshResult* loadFresh = FindFresh(fresh, subject::kLoad, name);
+    const FreshResult* openFresh = FindFresh(fresh, subject::kWindowOpen, name);
+    if (loadFresh != nullptr && openFresh != nullptr && openFresh->bytesAboveIdle >= 0) {
+        std::printf(
+            "\nFresh process: open and paint %.2f ms, peak %.1f MB above the idle process "
+            "(CTorrentFile::Load alone: %.2f ms, %.1f MB).\n",
+            openFresh->ms, Mb(static_cast<double>(openFresh->bytesAboveIdle)), loadFresh->ms,
+            Mb(static_cast<double>(loadFresh->bytesAboveIdle)));
+    }
+    const double perRow = rows.bytes < 0 || rows.count <= 0
+                              ? -1
+                              : static_cast<double>(rows.bytes) / static_cast<double>(rows.count);
+    if (perRow >= 0) {
+        std::printf("Rows: %lld rows add %.1f MB to the heap, %.1f bytes per row.\n",
+                    static_cast<long long>(rows.count), Mb(static_cast<double>(rows.bytes)),
+                    perRow);
+    }
+    std::printf("\n## Aims for the window (reported, not enforced)\n\n");
+    PrintTarget("the window's share of OpenTorrent / CTorrentFile::Load",
+                window < 0 || load <= 0 ? -1 : window / load, 1, "x");
+    PrintTarget("first paint", paint, 100, " ms");
+    PrintTarget("bytes per row", perRow, 100, "");
+}

@@ -39,3 +39,15 @@ struct FreshResult {
 // each was met.
 void PrintReport(const BenchSubjects& subjects, const std::vector<BenchInput>& inputs,
                  const CMedianReporter& medians, const std::vector<FreshResult>& fresh);
+
+// What the rows of a filled main window hold on the heap, beyond the document they point
+// into.
+struct WindowRows {
+    std::int64_t count = 0;
+    std::int64_t bytes = -1;  // -1: not measured
+};
+
+// The main window on `input`: CTorrentFile::Load alone beside the time to a filled window and
+// to its first paint, the rows' memory, and the aims.
+void PrintWindowReport(const BenchInput& input, const CMedianReporter& medians,
+                       const std::vector<FreshResult>& fresh, const WindowRows& rows);

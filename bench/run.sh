@@ -7,6 +7,6 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQF_BENCH=ON -DQF_TESTS=OFF >/dev/null
-cmake --build build-bench --target qf_bench -j"$(nproc)" >build-bench/build.log 2>&1 ||
+cmake --build build-bench --target qf_bench -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" >build-bench/build.log 2>&1 ||
   { tail -n 60 build-bench/build.log; exit 1; }
 exec build-bench/bench/qf_bench "$@"

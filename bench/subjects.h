@@ -14,13 +14,21 @@ struct BenchInput {
     std::filesystem::path path;
 };
 
-// Something measured on every input. `peer` names the libtorrent subject it is compared
-// with (empty for none); `load`, when set, loads a file once for the peak-memory helper.
+// Something measured on every input (or only on `onlyInput` when set). `peer` names the
+// libtorrent subject it is compared with (empty for none); `load`, when set, loads a file
+// once for the peak-memory helper.
 struct BenchSubject {
     std::string name;
     std::string peer;
     std::function<void(benchmark::State&, const BenchInput&)> run;
     std::function<bool(const std::filesystem::path&)> load;
+    std::string onlyInput;
+    // Set for subjects that time part of each iteration themselves, at a fixed count.
+    int manualIterations = 0;
+
+    bool Measures(const BenchInput& input) const {
+        return onlyInput.empty() || onlyInput == input.name;
+    }
 };
 
 using BenchSubjects = std::vector<BenchSubject>;
@@ -33,11 +41,12 @@ inline constexpr const char* kBdecode = "lt::bdecode";
 inline constexpr const char* kTorrentInfo = "lt::torrent_info";
 inline constexpr const char* kParse = "CNodeDict::Parse";
 inline constexpr const char* kLoad = "CTorrentFile::Load";
+inline constexpr const char* kWindowOpen = "CMainDlg::OpenTorrent";
+inline constexpr const char* kWindowPaint = "CMainDlg first paint";
 }  // namespace subject
 
 // Each group of subjects lives in its own file; a group whose library is not built yet is
-// left out by the build. The main window's OpenTorrent plus first paint will be one more
-// group here.
+// left out by the build (the window's group is in subjects_window.h).
 void AddBaselineSubjects(BenchSubjects& subjects);
 void AddLibtorrentSubjects(BenchSubjects& subjects);
 void AddBencodeSubjects(BenchSubjects& subjects);

@@ -37,7 +37,7 @@ CNodeArena::~CNodeArena() {
         m_pBlocks = block->pNext;
         const size_t bytes = block->nBytes;
         block->~Block();
-        ::operator delete(static_cast<void*>(block), bytes, std::align_val_t{BlockAlignment(bytes)});
+        ::operator delete(static_cast<void*>(block), std::align_val_t{BlockAlignment(bytes)});
     }
 }
 
