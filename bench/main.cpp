@@ -155,13 +155,14 @@ int main(int argc, char** argv) {
         for (const BenchSubject& s : subjects) {
             if (!s.Measures(in))
                 continue;
-            auto* bench = benchmark::RegisterBenchmark(
-                (s.name + "/" + in.name).c_str(), [&s, &in](benchmark::State& state) {
-                    // Every subject starts from the same heap: what earlier ones freed goes
-                    // back to the system.
-                    ::malloc_trim(0);
-                    s.run(state, in);
-                });
+            auto* bench = benchmark::RegisterBenchmark((s.name + "/" + in.name).c_str(),
+                                                       [&s, &in](benchmark::State& state) {
+                                                           // Every subject starts from the same
+                                                           // heap: what earlier ones freed goes
+                                                           // back to the system.
+                                                           ::malloc_trim(0);
+                                                           s.run(state, in);
+                                                       });
             bench->Unit(benchmark::kMillisecond);
             if (s.manualIterations > 0) {
                 bench->UseManualTime()->Iterations(s.manualIterations);

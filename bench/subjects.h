@@ -22,7 +22,7 @@ struct BenchSubject {
     std::string peer;
     std::function<void(benchmark::State&, const BenchInput&)> run;
     std::function<bool(const std::filesystem::path&)> load;
-    std::string onlyInput;
+    std::string onlyInput = {};
     // Set for subjects that time part of each iteration themselves, at a fixed count.
     int manualIterations = 0;
 

@@ -102,16 +102,14 @@ std::shared_ptr<void> StartWindowApplication(int& argc, char** argv) {
 }
 
 void AddWindowSubjects(BenchSubjects& subjects) {
-    subjects.push_back({subject::kWindowOpen, "",
-                        [](benchmark::State& state, const BenchInput& in) {
-                            RunWindow(state, in, false);
-                        },
-                        OpenAndPaint, "mixed", 2});
-    subjects.push_back({subject::kWindowPaint, "",
-                        [](benchmark::State& state, const BenchInput& in) {
-                            RunWindow(state, in, true);
-                        },
-                        nullptr, "mixed", 2});
+    subjects.push_back(
+        {subject::kWindowOpen, "",
+         [](benchmark::State& state, const BenchInput& in) { RunWindow(state, in, false); },
+         OpenAndPaint, "mixed", 2});
+    subjects.push_back(
+        {subject::kWindowPaint, "",
+         [](benchmark::State& state, const BenchInput& in) { RunWindow(state, in, true); }, nullptr,
+         "mixed", 2});
 }
 
 WindowRows MeasureWindowRows(const BenchInput& input) {

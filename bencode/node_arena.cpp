@@ -37,7 +37,7 @@ CNodeArena::~CNodeArena() {
         m_pBlocks = block->pNext;
         const size_t bytes = block->nBytes;
         block->~Block();
-        ::operator delete(static_cast<void*>(block), std::align_val_t{BlockAlignment(bytes)});
+        ::operator delete (static_cast<void*>(block), std::align_val_t{BlockAlignment(bytes)});
     }
 }
 
@@ -46,7 +46,7 @@ CNodeArena::Block* CNodeArena::NewBlock(size_t size, size_t align) {
     size_t bytes = header + size;
     if (bytes >= kHugeBlock)
         bytes = RoundUp(bytes, kHugePage);
-    void* memory = ::operator new(bytes, std::align_val_t{BlockAlignment(bytes)});
+    void* memory = ::operator new (bytes, std::align_val_t{BlockAlignment(bytes)});
     AdviseHugePages(memory, bytes);
     auto* block = ::new (memory) Block{m_pBlocks, bytes};
     m_pBlocks = block;

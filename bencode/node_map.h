@@ -42,7 +42,7 @@ public:
     }
 
 private:
-    static constexpr size_t kTag = 15;      // inline length, or kInArena
+    static constexpr size_t kTag = 15;        // inline length, or kInArena
     static constexpr char kInArena = '\x7f';  // then bytes 0-7: pointer, 8-11: length
 
     char m_bytes[16] = {};

@@ -34,7 +34,7 @@ std::string QuoteBytes(std::string_view bytes) {
 
 std::string DumpTree(const INode& node) {
     if (const auto* n = NodeAs<CNodeInt>(&node))
-        return "i" + std::to_string(n->m_nValue);
+        return std::string("i").append(std::to_string(n->m_nValue));  // g++ 12 -Wrestrict
     if (const auto* s = NodeAs<CNodeStr>(&node))
         return QuoteBytes(s->View());
     if (const auto* l = NodeAs<CNodeList>(&node)) {

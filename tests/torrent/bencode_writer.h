@@ -16,7 +16,10 @@ inline std::string Str(std::string_view bytes) {
 }
 
 inline std::string Int(std::int64_t value) {
-    return "i" + std::to_string(value) + "e";
+    // Appended piecewise: g++ 12 at -O3 reports a false -Wrestrict for "i" + std::string.
+    std::string out = "i";
+    out += std::to_string(value);
+    return out + "e";
 }
 
 inline std::string List(std::initializer_list<std::string> items) {

@@ -33,7 +33,10 @@ void WriteContent(const fs::path& file, size_t size, unsigned seed) {
 }
 
 std::string Quote(const fs::path& path) {
-    return "'" + path.string() + "'";
+    // Appended piecewise: g++ 12 at -O3 reports a false -Wrestrict for "'" + std::string.
+    std::string quoted = "'";
+    quoted += path.string();
+    return quoted + "'";
 }
 
 std::string RunTool(const std::string& command) {
