@@ -1,8 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -37,15 +38,23 @@ class CFileEntryList {
 public:
     // A new empty entry at the end.
     CFileEntry& Add() {
-        CFileEntry& entry = m_store.emplace_back();
+        if (m_nUsedInLast == m_nLastCapacity)
+            AddBlock();
+        CFileEntry& entry = m_blocks.back()[m_nUsedInLast++];
         m_order.emplace_back(&entry);
         return entry;
     }
-    void reserve(size_t count) { m_order.reserve(count); }
+    // Room for `count` entries in all.
+    void reserve(size_t count) {
+        m_order.reserve(count);
+        m_nNextBlock = std::clamp(count - std::min(count, m_order.size()), kMinBlock, kMaxBlock);
+    }
     // Deletes every entry and gives their memory back.
     void clear() {
-        m_order = {};
-        m_store = {};
+        m_order = decltype(m_order)();
+        m_blocks = decltype(m_blocks)();
+        m_nUsedInLast = m_nLastCapacity = 0;
+        m_nNextBlock = kMinBlock;
     }
 
     size_t size() const { return m_order.size(); }
@@ -59,6 +68,19 @@ public:
     const CFileEntryPtr& back() const { return m_order.back(); }
 
 private:
-    std::deque<CFileEntry> m_store;
+    static constexpr size_t kMinBlock = 8;
+    static constexpr size_t kMaxBlock = 4096;
+
+    void AddBlock() {
+        m_blocks.push_back(std::make_unique<CFileEntry[]>(m_nNextBlock));
+        m_nLastCapacity = m_nNextBlock;
+        m_nUsedInLast = 0;
+        m_nNextBlock = std::min(m_nNextBlock * 2, kMaxBlock);
+    }
+
+    std::vector<std::unique_ptr<CFileEntry[]>> m_blocks;
+    size_t m_nUsedInLast = 0;
+    size_t m_nLastCapacity = 0;
+    size_t m_nNextBlock = kMinBlock;
     std::vector<CFileEntryPtr> m_order;
 };
