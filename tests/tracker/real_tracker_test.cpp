@@ -1,0 +1,186 @@
+// Announces to Debian's opentracker on loopback, over HTTP, UDP and HTTPS (through a TLS
+// front with a throw-away CA), after registering seeders with plain HTTP announces.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "tests/tracker/support/local_tracker.h"
+#include "text_messages.h"
+#include "tracker/peer_id.h"
+#include "tracker/tracker_query.h"
+#include "tracker/udp_socket.h"
+
+namespace {
+
+constexpr InfoHash MakeHash(std::uint8_t first) {
+    InfoHash hash{};
+    for (size_t i = 0; i < hash.size(); ++i) {
+        hash[i] = static_cast<std::uint8_t>(first + i);
+    }
+    return hash;
+}
+
+// No byte 0x20: the query escapes it as "+", which opentracker does not read as a space.
+const InfoHash kListed = MakeHash(0x40);
+const InfoHash kUnlisted = MakeHash(0x80);
+const std::set<std::pair<std::string, int>> kSeeders = {
+    {"127.0.0.1", 6881}, {"127.0.0.1", 6882}, {"127.0.0.1", 51413}};
+
+class RealTracker : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_tracker.Start({kListed})) << "opentracker did not start";
+        for (const auto& [address, port] : kSeeders) {
+            ASSERT_TRUE(m_tracker.RegisterSeeder(kListed, static_cast<std::uint16_t>(port)));
+        }
+    }
+
+    bool Run(CTrackerQuery& query, const std::string& url, const InfoHash& hash,
+             CTrackerAnswer& answer) {
+        return query.Run(url, hash.data(), m_peerId.c_str(), &answer, 262144, 0, 0, 0, 0, 0);
+    }
+
+    // The seeders must all come back; the only other peer may be this query itself (port 0).
+    static void ExpectSeeders(const CTrackerAnswer& answer) {
+        std::set<std::pair<std::string, int>> got;
+        for (const auto& peer : answer.m_peers) {
+            if (peer->m_nPort != 0) {
+                got.insert({peer->m_strAddress, peer->m_nPort});
+            }
+        }
+        EXPECT_EQ(got, kSeeders);
+        EXPECT_LE(answer.m_peers.size(), kSeeders.size() + 1);
+    }
+
+    CLocalTracker m_tracker;
+    CString m_peerId = MakePeerId();
+};
+
+TEST_F(RealTracker, HttpAnnounceReturnsTheRegisteredPeers) {
+    CTrackerQuery query;
+    CTrackerAnswer answer;
+    ASSERT_TRUE(Run(query, m_tracker.HttpUrl(), kListed, answer)) << query.GetError();
+    EXPECT_EQ(query.GetError(), "");
+    ExpectSeeders(answer);
+    // opentracker spreads its intervals around half an hour.
+    EXPECT_GT(answer.m_interval, 0);
+    EXPECT_LT(answer.m_interval, 7200);
+    EXPECT_GT(answer.m_minInterval, 0);
+    EXPECT_LE(answer.m_minInterval, answer.m_interval);
+    EXPECT_EQ(answer.m_incomplete, 1);  // this query, announced with something left
+    EXPECT_EQ(answer.m_downloaded, 0);
+    EXPECT_EQ(answer.m_strTracker, m_tracker.HttpUrl());
+}
+
+TEST_F(RealTracker, UdpAnnounceReturnsTheSamePeers) {
+    std::string url = m_tracker.UdpUrl();
+    url.replace(0, 3, "UdP");
+    int fd = -1;
+    {
+        CTrackerQuery query;
+        CTrackerAnswer answer;
+        ASSERT_TRUE(Run(query, url, kListed, answer)) << query.GetError();
+        ExpectSeeders(answer);
+        EXPECT_GT(answer.m_interval, 0);
+        EXPECT_LT(answer.m_interval, 7200);
+        EXPECT_EQ(answer.m_minInterval, 0);  // not carried over UDP
+        EXPECT_EQ(query.m_connectionId, 0u);
+        EXPECT_EQ(query.m_serverAddress, htonl(INADDR_LOOPBACK));
+        EXPECT_EQ(query.m_serverPort, m_tracker.Port());
+        auto* socket = dynamic_cast<CUdpSocket*>(query.m_socket.get());
+        ASSERT_NE(socket, nullptr);
+        fd = socket->Handle();
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1);
+    }
+    // The query closed its socket on the way out.
+    EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
+}
+
+TEST_F(RealTracker, UnlistedHashFailsWithTheTrackersOwnReason) {
+    CTrackerQuery query;
+    CTrackerAnswer answer;
+    EXPECT_FALSE(Run(query, m_tracker.HttpUrl(), kUnlisted, answer));
+    EXPECT_EQ(query.GetError(), "Requested download is not authorized for use with this tracker.");
+    EXPECT_TRUE(answer.m_peers.empty());
+
+    // Over UDP opentracker answers such a hash with a bare 8-byte header.
+    CTrackerAnswer udpAnswer;
+    EXPECT_FALSE(Run(query, m_tracker.UdpUrl(), kUnlisted, udpAnswer));
+    EXPECT_EQ(query.GetError(), msg::kUdpAnnounceError);
+}
+
+TEST_F(RealTracker, HttpsThroughATlsFront) {
+    CTlsFront front;
+    ASSERT_TRUE(front.Start(m_tracker.Port())) << "TLS front did not start";
+    std::string url = "HTTPS://127.0.0.1:" + std::to_string(front.Port()) + "/announce";
+    {
+        CTrackerQuery query;
+        query.m_strCaFile = front.CaFile();
+        CTrackerAnswer answer;
+        ASSERT_TRUE(Run(query, url, kListed, answer)) << query.GetError();
+        ExpectSeeders(answer);
+        EXPECT_GT(answer.m_minInterval, 0);
+    }
+    {
+        // Without the test CA the certificate is not trusted, and the query says so.
+        CTrackerQuery query;
+        CTrackerAnswer answer;
+        EXPECT_FALSE(Run(query, url, kListed, answer));
+        EXPECT_NE(query.GetError().find("certificate"), std::string::npos) << query.GetError();
+        EXPECT_TRUE(answer.m_peers.empty());
+    }
+    {
+        // Plain HTTP to the TLS port is not TLS: the front drops it.
+        CTrackerQuery query;
+        CTrackerAnswer answer;
+        url.replace(0, 5, "http");
+        EXPECT_FALSE(Run(query, url, kListed, answer));
+    }
+}
+
+// A loopback UDP peer that never answers: the real socket's receive time-out and the
+// attempt count, with the wait shortened.
+TEST(UdpSocket, SilentTrackerGetsSixConnectRequests) {
+    int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+
+    CTrackerQuery query;
+    query.m_udpReceiveTimeout = 100;
+    CTrackerAnswer answer;
+    std::uint8_t hash[20] = {};
+    std::string url = "udp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    EXPECT_FALSE(query.Run(url, hash, "202107020905dartwyn3", &answer, 1, 0, 0, 0, 0, 0));
+    EXPECT_EQ(query.GetError(), msg::kUdpConnectError);
+
+    int requests = 0;
+    std::uint8_t datagram[64];
+    while (::recv(silent, datagram, sizeof datagram, MSG_DONTWAIT) == 16) {
+        ++requests;
+    }
+    EXPECT_EQ(requests, 6);
+    ::close(silent);
+}
+
+TEST(UdpSocket, UrlWithoutHostIsAFormatError) {
+    CTrackerQuery query;
+    CTrackerAnswer answer;
+    std::uint8_t hash[20] = {};
+    EXPECT_FALSE(query.Run("UDP://:6969/announce", hash, "x", &answer, 1, 0, 0, 0, 0, 0));
+    EXPECT_EQ(query.GetError(), msg::kUrlFormatError);
+    EXPECT_EQ(query.m_socket, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <algorithm>
+
+#include "tracker/announce_answer.h"
+#include "tracker/http_client.h"
+#include "tracker/http_error_text.h"
+#include "tracker/tracker_query.h"
+#include "tracker/url_split.h"
+
+#include "platform/string_format.h"
+#include "text/convert.h"
+
+namespace {
+
+CString BuildAnnounceUrl(const CString& url, const std::uint8_t* infoHash, const char* peerId,
+                         std::int64_t left) {
+    // A passkey URL already carries a query; the announce keys join it.
+    const char* joiner = url.find('?') == CString::npos ? "?" : "&";
+    return FormatString("%s%sinfo_hash=%s&peer_id=%s&left=%lld&downloaded=%d&uploaded=%d",
+                        url.c_str(), joiner, UrlEncode(infoHash, 20).c_str(), peerId,
+                        static_cast<long long>(left), 0, 0);
+}
+
+// Spaces, control bytes and bytes above 0x7E cannot stand in a request line.
+CString EscapeObject(const CString& object) {
+    CString out;
+    for (char c : object) {
+        auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F) {
+            out.push_back('%');
+            out.push_back(HexDigit(b / 16));
+            out.push_back(HexDigit(b % 16));
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool CTrackerQuery::QueryHttp(const CString& url, const std::uint8_t* infoHash, const char* peerId,
+                              CTrackerAnswer* answer, std::int64_t left,
+                              std::int64_t /*downloaded*/, std::int64_t /*uploaded*/,
+                              std::int32_t /*event*/, std::uint32_t /*ip*/,
+                              std::uint16_t /*port*/) {
+    m_strError.clear();
+    if (answer == nullptr || infoHash == nullptr || peerId == nullptr) {
+        return false;
+    }
+    CString announce = BuildAnnounceUrl(url, infoHash, peerId, left);
+    bool secure = StartsWithNoCase(announce, "https://");
+    CUrlParts parts;
+    if (!SplitUrl(announce, parts)) {
+        return false;
+    }
+    // Whatever the scheme, HTTP is spoken to the URL's host and port; TLS only for https.
+    CHttpGetRequest request;
+    request.url = FormatString("%s://%s:%u%s", secure ? "https" : "http", parts.host.c_str(),
+                               unsigned{parts.port}, EscapeObject(parts.object).c_str());
+    request.connectTimeoutMs = m_connectTimeout;
+    request.stallTimeoutMs = std::max(m_sendTimeout, m_receiveTimeout);
+    request.caFile = m_strCaFile;
+    request.maxBodySize = m_nMaxBodySize;
+
+    CHttpGetResult result = HttpGet(request);
+    if (result.m_failure != HttpFailure::kNone) {
+        m_strError = HttpFailureText(result);
+        return false;
+    }
+    if (result.m_nStatus == 200) {
+        return ParseAnnounceAnswer(result.m_body.data(), result.m_body.size(), *answer, m_strError);
+    }
+    m_strError = Utf8ToAnsi(TextUpToNul(result.m_body));
+    return false;
+}
