@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/string_format.h"
 #include "text_messages.h"
@@ -136,9 +139,9 @@ void CLinkLabel::FitToText() {
     int top = rect.y();
     int right = left + rect.width();
     int bottom = top + rect.height();
-    const QFontMetrics metrics(m_font, control);
-    const int textWidth = metrics.horizontalAdvance(control->text());
-    const int textHeight = metrics.height();
+    const QSize extent = TextExtent(m_font, control, control->text());
+    const int textWidth = extent.width();
+    const int textHeight = extent.height();
     const unsigned style = control->Style();
     if (style & SS_CENTERIMAGE) {
         const int shrink = (rect.height() - textHeight) / 2;
@@ -241,6 +244,20 @@ void CLinkLabel::ShowOpenError(int code) {
 
 CLinkDesktop& CLinkLabel::Desktop() const {
     return m_pDesktop ? *m_pDesktop : RealLinkDesktop();
+}
+
+QSize TextExtent(const QFont& font, const QWidget* device, const QString& text) {
+    const QFontMetrics metrics(font, device);
+    int height = metrics.height();
+    // Fonts with a small descent put the underline below the line box; keep it inside. Qt
+    // draws it centred half a pixel below the rounded-up underline position.
+    if (font.underline()) {
+        const QFontMetricsF exact(font, device);
+        const qreal underlineBottom =
+            exact.ascent() + std::ceil(exact.underlinePos()) + 0.5 + exact.lineWidth() / 2;
+        height = std::max(height, static_cast<int>(std::ceil(underlineBottom)));
+    }
+    return QSize(metrics.horizontalAdvance(text), height);
 }
 
 CString OpenErrorText(int code) {

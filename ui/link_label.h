@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QPointer>
+#include <QSize>
 #include <memory>
 #include <optional>
 
@@ -79,6 +80,9 @@ private:
     std::unique_ptr<CLinkLabelFilter> m_pFilter;
     CLinkDesktop* m_pDesktop = nullptr;
 };
+
+// Width and height of `text` drawn in `font` on `device`, the underline included.
+QSize TextExtent(const QFont& font, const QWidget* device, const QString& text);
 
 // The text of the failure message for an open result code.
 CString OpenErrorText(int code);
