@@ -4,10 +4,14 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/bulk_buffer.h"
+
 namespace {
 
-// Inputs longer than a signed 32-bit parsed length can count read as ending there.
-constexpr std::int64_t kMaxInput = std::numeric_limits<std::int32_t>::max() - 64;
+// Inputs longer than a signed 32-bit parsed length can count read as ending there. Every
+// container still open at the end counts one byte past it, hence the margin.
+constexpr std::int64_t kMaxInput =
+    std::numeric_limits<std::int32_t>::max() - 4 * std::int64_t{CParseInput::kMaxDepth};
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -113,7 +117,7 @@ bool CNodeStr::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
     StrSpan span = ScanString(in, pos);
     FreeData();
     m_nLen = span.len;
-    m_pData = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(m_nLen) + 1);
+    m_pData = MakeBulkBuffer<char>(static_cast<size_t>(m_nLen) + 1);
     if (m_nLen > 0) std::memcpy(m_pData.get(), in.Data() + span.dataBegin, static_cast<size_t>(m_nLen));
     m_pData[static_cast<size_t>(m_nLen)] = '\0';
     m_nParsedLen = ToParsedLen(span.parsedLen);
@@ -146,9 +150,10 @@ CNodeDict::~CNodeDict() { RemoveAll(); }
 void CNodeDict::RemoveAll() { m_map.RemoveAll(); }
 
 bool CNodeDict::Parse(const char* data, size_t size) {
+    // An empty buffer may come as a null pointer (empty vector or view): still empty the root.
+    RemoveAll();
     if (data == nullptr) return false;
     CParseInput in(data, size);
-    RemoveAll();
     bool ok = Parse(in, 0, 0);
     if (in.TooDeep()) {
         RemoveAll();

@@ -60,14 +60,18 @@ int main(int argc, char** argv) {
             return 1;
         }
         header << "inline constexpr char " << name << "[] = \"";
+        // A trail byte may be 0x5C ("\\"), so both bytes of a double-byte character are escaped.
+        bool trail = false;
         for (unsigned char c : bytes) {
-            if (c >= 0x80 || c == '"' || c < 0x20) {
+            bool lead = !trail && c >= 0x81 && c <= 0xFE;
+            if (lead || trail || c >= 0x80 || c == '"' || c < 0x20) {
                 char hex[16];
                 std::snprintf(hex, sizeof hex, "\\x%02X\"\"", c);
                 header << hex;
             } else {
                 header << static_cast<char>(c);
             }
+            trail = lead;
         }
         header << "\";\n";
     }

@@ -6,11 +6,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-jobs="$(nproc)"
+# QF_JOBS and QF_FUZZ_SECONDS may be set to override the defaults below.
+jobs="${QF_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}"
+fuzz_seconds="${QF_FUZZ_SECONDS:-60}"
 
-# Builds quietly; shows the end of the log when the build fails.
+# Builds quietly; shows the end of the log (kept in the build tree) when the build fails.
 build() {
-  cmake --build "$1" -j"$jobs" >"$1.log" 2>&1 || { tail -n 80 "$1.log"; exit 1; }
+  cmake --build "$1" -j"$jobs" >"$1/build.log" 2>&1 || { tail -n 80 "$1/build.log"; exit 1; }
 }
 
 echo "== normal build (g++)"
@@ -23,6 +25,7 @@ echo "== sanitizer build (clang, ASan + UBSan, fuzzers)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQF_SANITIZE=ON -DQF_FUZZ=ON \
+  -DQF_FUZZ_SECONDS="$fuzz_seconds" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 build build-asan
 ctest --test-dir build-asan --output-on-failure -j"$jobs"

@@ -1,0 +1,78 @@
+// Parses arbitrary bytes as a root dictionary, then walks the whole tree reading every field,
+// so that a bad length, a missing terminator or a node freed too early shows up under ASan.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "bencode/node.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+template <class Ptr>
+const INode* Raw(const Ptr& p) {
+    return &*p;
+}
+
+// Returns a checksum of everything read so that the reads are not optimised away.
+std::uint64_t Walk(const INode& node) {
+    Check(node.m_nParsedLen > 0);
+    std::uint64_t sum = static_cast<std::uint32_t>(node.m_nParsedLen);
+    const CString name = node.GetClassName();
+    if (const auto* n = NodeAs<CNodeInt>(&node))
+        return sum + static_cast<std::uint64_t>(n->m_nValue);
+    if (const auto* s = NodeAs<CNodeStr>(&node)) {
+        Check(s->m_pData != nullptr && s->m_nLen >= 0 && s->m_nLen < s->m_nParsedLen);
+        Check(s->m_pData[s->m_nLen] == '\0');
+        for (std::int32_t i = 0; i < s->m_nLen; ++i)
+            sum += static_cast<unsigned char>(s->m_pData[i]);
+        return sum;
+    }
+    if (const auto* l = NodeAs<CNodeList>(&node)) {
+        for (const auto& child : l->m_list) {
+            Check(child != nullptr);
+            sum += Walk(*Raw(child));
+        }
+        return sum;
+    }
+    const auto* d = NodeAs<CNodeDict>(&node);
+    Check(d != nullptr && name == "CNodeDict");
+    for (const auto& [key, value] : d->m_map) {
+        Check(value != nullptr);
+        Check(key.find('\0') == std::string_view::npos);
+        // The map finds what it holds, under exactly that key.
+        Check(d->Lookup(key) == Raw(value));
+        sum += key.size() + Walk(*Raw(value));
+    }
+    return sum;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The tree must not depend on the input once Parse returns: parse a copy and free it.
+    auto copy = std::make_unique<char[]>(size + 1);
+    if (size > 0)
+        std::memcpy(copy.get(), data, size);
+    CNodeDict root;
+    bool ok = root.Parse(copy.get(), size);
+    copy.reset();
+    if (!ok) {
+        Check(root.m_map.IsEmpty());
+        return 0;
+    }
+    Check(size > 0 && data[0] == 'd');
+    volatile std::uint64_t sink = Walk(root);
+    (void)sink;
+
+    // Parsing again replaces the content without leaking or reusing the old nodes.
+    Check(root.Parse(reinterpret_cast<const char*>(data), size));
+    sink = Walk(root);
+    return 0;
+}

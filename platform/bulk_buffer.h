@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+// Asks for huge pages over the part of [data, data + size) that they can cover. A buffer of
+// many megabytes written once into fresh memory spends most of its time in page faults;
+// huge pages cut their number by 512.
+void AdviseHugePages(void* data, size_t size);
+
+// Uninitialised storage for `size` bytes that are about to be written whole.
+template <class Byte>
+std::unique_ptr<Byte[]> MakeBulkBuffer(size_t size) {
+    static_assert(sizeof(Byte) == 1);
+    auto buffer = std::make_unique_for_overwrite<Byte[]>(size);
+    AdviseHugePages(buffer.get(), size);
+    return buffer;
+}

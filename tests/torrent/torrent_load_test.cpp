@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/torrent/bencode_writer.h"
+#include "tests/torrent/temp_dir.h"
+#include "torrent/torrent_file.h"
+
+using namespace bencode_writer;
+
+namespace {
+
+// Everything a document shows, addresses included: the window keeps pointers to entries and
+// pieces, so a failed load must not move them either.
+struct Snapshot {
+    std::vector<std::string> texts;
+    std::vector<std::int64_t> numbers;
+    std::vector<const void*> addresses;
+    CStringArray announceList, nodeHosts;
+    CWordArray nodePorts;
+    size_t rootKeys;
+    bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(const CTorrentFile& doc) {
+    const CInfoSection& info = doc.m_info;
+    Snapshot s{{doc.m_strAnnounce, doc.m_strComment, doc.m_strCommentUtf8, doc.m_strEncoding,
+                doc.m_strCreatedBy, info.m_strName, info.m_strNameUtf8, info.m_strPublisher,
+                info.m_strPublisherUtf8, info.m_strPublisherUrl, info.m_strPublisherUrlUtf8},
+               {doc.m_tCreationDate, doc.m_nCodePage, doc.m_bUtf8, info.m_nTotalLength,
+                info.m_nPieceLength, info.m_nPiecesLen},
+               {info.m_pPieces.get()},
+               doc.m_arrAnnounceList,
+               doc.m_arrNodeHosts,
+               doc.m_arrNodePorts,
+               doc.m_root.m_map.GetCount()};
+    for (const auto& entry : info.m_listEntries) {
+        s.texts.push_back(entry->m_strPath);
+        s.texts.push_back(entry->m_strPathUtf8);
+        s.numbers.push_back(entry->m_nIndex);
+        s.numbers.push_back(entry->m_nLength);
+        s.addresses.push_back(entry.get());
+    }
+    return s;
+}
+
+std::string SampleTorrent() {
+    return Dict({
+        {"announce", Str("http://tracker.test/announce")},
+        {"announce-list", List({List({Str("http://a/")}), List({Str("udp://b:1")})})},
+        {"comment", Str("c")},
+        {"comment.utf-8", Str("cu")},
+        {"created by", Str("me")},
+        {"creation date", Int(1700000000)},
+        {"encoding", Str("GBK")},
+        {"info", Dict({{"files", List({Dict({{"length", Int(3)}, {"path", List({Str("a")})}}),
+                                       Dict({{"length", Int(4)}, {"path", List({Str("b")})}})})},
+                       {"name", Str("n")},
+                       {"piece length", Int(16384)},
+                       {"pieces", Str(std::string(40, '\x01'))},
+                       {"publisher", Str("p")}})},
+        {"nodes", List({List({Str("h"), Int(1)})})},
+    });
+}
+
+class TorrentLoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_doc.Load(m_dir.Write("sample.torrent", SampleTorrent())));
+        m_before = Take(m_doc);
+        ASSERT_EQ(m_doc.m_info.m_listEntries.size(), 2u);
+    }
+
+    // A refused path: false, and the loaded document stays as it was.
+    void ExpectRefusedKeepingDocument(const std::filesystem::path& path) {
+        SCOPED_TRACE(path.string());
+        EXPECT_FALSE(m_doc.Load(path));
+        EXPECT_EQ(Take(m_doc), m_before);
+    }
+
+    CTempDir m_dir;
+    CTorrentFile m_doc;
+    Snapshot m_before;
+};
+
+TEST_F(TorrentLoad, LoadsFromDiskLikeFromBytes) {
+    CTorrentFile fromBytes;
+    ASSERT_TRUE(fromBytes.LoadFromBytes(SampleTorrent()));
+    Snapshot bytes = Take(fromBytes);
+    bytes.addresses = m_before.addresses;
+    EXPECT_EQ(bytes, m_before);
+    EXPECT_EQ(m_doc.m_strEncoding, "GBK");
+    EXPECT_EQ(m_doc.m_tCreationDate, 1700000000);
+}
+
+TEST_F(TorrentLoad, UnopenablePathKeepsTheDocument) {
+    ExpectRefusedKeepingDocument(m_dir.Path() / "missing.torrent");
+    ExpectRefusedKeepingDocument("");
+    if (::geteuid() != 0) {  // root reads files whatever their mode
+        std::filesystem::path locked = m_dir.Write("locked.torrent", "de");
+        ::chmod(locked.c_str(), 0);
+        ExpectRefusedKeepingDocument(locked);
+    }
+}
+
+TEST_F(TorrentLoad, SpecialFilesAreRefusedWithoutBlocking) {
+    ExpectRefusedKeepingDocument(m_dir.Path());
+    ExpectRefusedKeepingDocument("/dev/zero");
+    ExpectRefusedKeepingDocument("/dev/null");
+    std::filesystem::path fifo = m_dir.Path() / "pipe.torrent";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ExpectRefusedKeepingDocument(fifo);
+}
+
+TEST_F(TorrentLoad, ShortReadIsRefused) {
+    // sysfs reports 4096 bytes for files that deliver a few dozen.
+    const std::filesystem::path sysfs = "/sys/kernel/mm/transparent_hugepage/enabled";
+    std::error_code error;
+    if (std::filesystem::file_size(sysfs, error) != 4096 || error) {
+        GTEST_SKIP() << "no sysfs file that reads short";
+    }
+    ExpectRefusedKeepingDocument(sysfs);
+}
+
+TEST_F(TorrentLoad, FileAboveTheSizeLimitIsRefused) {
+    // Sparse: costs no disk space.
+    std::filesystem::path big = m_dir.Write("big.torrent", "d");
+    std::filesystem::resize_file(big, CTorrentFile::kMaxFileSize + 1);
+    ExpectRefusedKeepingDocument(big);
+}
+
+TEST_F(TorrentLoad, ContentThatIsNotADictionaryEmptiesTheDocument) {
+    for (std::string_view content : {"", "i42e", "<html>"}) {
+        ASSERT_TRUE(m_doc.Load(m_dir.Path() / "sample.torrent"));
+        EXPECT_FALSE(m_doc.Load(m_dir.Write("bad.torrent", content)));
+        EXPECT_EQ(Take(m_doc), Take(CTorrentFile()));
+    }
+}
+
+TEST_F(TorrentLoad, SymlinkToATorrentLoads) {
+    std::filesystem::path link = m_dir.Path() / "link.torrent";
+    std::filesystem::create_symlink(m_dir.Path() / "sample.torrent", link);
+    CTorrentFile doc;
+    EXPECT_TRUE(doc.Load(link));
+    EXPECT_EQ(doc.m_strAnnounce, "http://tracker.test/announce");
+}
+
+}  // namespace

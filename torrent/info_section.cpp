@@ -1,0 +1,123 @@
+#include "torrent/info_section.h"
+
+#include <cstring>
+
+#include "bencode/node.h"
+#include "platform/bulk_buffer.h"
+#include "torrent/text_rule.h"
+
+namespace {
+
+// Sets `field` from the byte string under `key`; anything else leaves it unchanged.
+void ReadText(const CNodeDict& dict, std::string_view key, CString& field, bool convert) {
+    if (const auto* node = LookupAs<CNodeStr>(dict, key))
+        field = TextFromNode(*node, convert);
+}
+
+// A "path" value: one byte string, or a list of components (folders first, name last)
+// joined by "/". A list must begin with a byte string; later non-strings are skipped.
+void ReadPath(const CNodeDict& dict, std::string_view key, CString& field, bool convert) {
+    const INode* node = dict.Lookup(key);
+    if (const auto* str = NodeAs<CNodeStr>(node)) {
+        field = TextFromNode(*str, convert);
+        return;
+    }
+    const auto* list = NodeAs<CNodeList>(node);
+    if (list == nullptr || list->m_list.empty())
+        return;
+    if (NodeAs<CNodeStr>(list->m_list.front().get()) == nullptr)
+        return;
+
+    size_t total = 0;
+    for (const auto& element : list->m_list) {
+        if (const auto* part = NodeAs<CNodeStr>(element.get()))
+            total += part->View().size() + 1;
+    }
+    CString path;
+    path.reserve(total);
+    bool first = true;
+    for (const auto& element : list->m_list) {
+        const auto* part = NodeAs<CNodeStr>(element.get());
+        if (part == nullptr)
+            continue;
+        if (!first)
+            path.push_back('/');
+        first = false;
+        AppendText(path, part->View(), convert);
+    }
+    field = std::move(path);
+}
+
+}  // namespace
+
+CInfoSection::CInfoSection() = default;
+CInfoSection::~CInfoSection() {
+    Clear();
+}
+
+void CInfoSection::Clear() {
+    m_strName.clear();
+    m_strNameUtf8.clear();
+    m_strPublisher.clear();
+    m_strPublisherUtf8.clear();
+    m_strPublisherUrl.clear();
+    m_strPublisherUrlUtf8.clear();
+    m_nTotalLength = 0;
+    m_nPieceLength = 0;
+    m_nPiecesLen = 0;
+    m_pPieces.reset();
+    m_listEntries.clear();
+}
+
+void ReadInfoSection(const CNodeDict* info, CInfoSection& section, bool utf8) {
+    if (info == nullptr)
+        return;
+    ReadText(*info, "name", section.m_strName, utf8);
+    ReadText(*info, "name.utf-8", section.m_strNameUtf8, true);
+    if (const auto* length = LookupAs<CNodeInt>(*info, "piece length")) {
+        section.m_nPieceLength = static_cast<std::int32_t>(length->m_nValue);
+    }
+    if (const auto* pieces = LookupAs<CNodeStr>(*info, "pieces")) {
+        std::string_view bytes = pieces->View();
+        section.m_pPieces = MakeBulkBuffer<std::uint8_t>(bytes.size());
+        if (!bytes.empty())
+            std::memcpy(section.m_pPieces.get(), bytes.data(), bytes.size());
+        section.m_nPiecesLen = static_cast<std::int32_t>(bytes.size());
+    }
+    ReadText(*info, "publisher", section.m_strPublisher, utf8);
+    ReadText(*info, "publisher.utf-8", section.m_strPublisherUtf8, true);
+    ReadText(*info, "publisher-url.utf-8", section.m_strPublisherUrlUtf8, true);
+    ReadText(*info, "publisher-url", section.m_strPublisherUrl, utf8);
+
+    if (const auto* files = LookupAs<CNodeList>(*info, "files")) {
+        ReadFileList(files, section.m_listEntries, utf8);
+        return;
+    }
+    if (const auto* length = LookupAs<CNodeInt>(*info, "length")) {
+        section.m_nTotalLength = length->m_nValue;
+        auto entry = std::make_unique<CFileEntry>();
+        entry->m_strPath = section.m_strName;
+        entry->m_nLength = section.m_nTotalLength;
+        section.m_listEntries.push_back(std::move(entry));
+    }
+}
+
+void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
+    if (files == nullptr)
+        return;
+    entries.reserve(entries.size() + files->m_list.size());
+    std::int32_t index = 0;
+    for (const auto& element : files->m_list) {
+        const auto* file = NodeAs<CNodeDict>(element.get());
+        if (file == nullptr)
+            continue;
+        auto entry = std::make_unique<CFileEntry>();
+        entry->m_nIndex = index++;
+        if (const auto* length = LookupAs<CNodeInt>(*file, "length")) {
+            entry->m_nLength = length->m_nValue;
+        }
+        ReadPath(*file, "path", entry->m_strPath, utf8);
+        ReadPath(*file, "path.utf-8", entry->m_strPathUtf8, true);
+        entries.push_back(std::move(entry));
+    }
+}

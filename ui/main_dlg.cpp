@@ -1,0 +1,209 @@
+#include "ui/main_dlg.h"
+
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "platform/codepage.h"
+#include "platform/mbcs_compare.h"
+#include "platform/string_format.h"
+#include "text/format.h"
+#include "text_messages.h"
+#include "tracker/peer_id.h"
+#include "ui/main_dialog_template.h"
+#include "ui/resource.h"
+#include "widgets/modal_host.h"
+#include "widgets/resources.h"
+#include "widgets/wait_cursor.h"
+
+namespace {
+
+constexpr int kHashSize = 20;
+
+const CFileEntry* EntryOf(ItemData data) {
+    return reinterpret_cast<const CFileEntry*>(data);
+}
+
+// The extension by the file list's rule: after the last ".", or the whole path without one.
+CString ExtensionOf(const CString& path) {
+    const size_t dot = path.rfind('.');
+    return dot == CString::npos ? path : path.substr(dot + 1);
+}
+
+}  // namespace
+
+CString FormatCreationDate(std::int32_t seconds) {
+    const std::time_t when = seconds;
+    std::tm local{};
+    if (!localtime_r(&when, &local))
+        return CString();
+    return FormatString("%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                        local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+CMainDlg::CMainDlg(CDialog* pParent)
+    : CDialog(MainDialogTemplate(), pParent),
+      m_hIcon(LoadIconResource(IDR_MAINFRAME)),
+      m_pIconList(std::make_unique<CFileIconList>()) {
+    MapCommand(IDC_BUTTON_BROWSE, [this] { OnBrowse(); });
+}
+
+CMainDlg::~CMainDlg() = default;
+
+void CMainDlg::DoDataExchange() {
+    BindList(IDC_LIST_PIECES, m_listPieces);
+    BindList(IDC_LIST_TRACKERS, m_listTrackers);
+    BindList(IDC_LIST_FILES, m_listFiles);
+}
+
+bool CMainDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    // The about item of the system menu joins here.
+
+    SetIcon(m_hIcon, true);
+    SetIcon(m_hIcon, false);
+
+    if (m_pIconList->m_pImageList && m_pIconList->m_pImageList->GetSafeHandle())
+        m_listFiles.SetImageList(m_pIconList->m_pImageList.get(), LVSIL_SMALL);
+
+    m_listFiles.InsertColumn(0, msg::kColumnFileName, LVCFMT_LEFT, 430);
+    m_listFiles.InsertColumn(1, msg::kColumnFileSize, LVCFMT_LEFT, 90);
+    m_listFiles.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    m_listTrackers.InsertColumn(0, msg::kColumnTrackers, LVCFMT_LEFT, 400);
+    m_listTrackers.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+    m_listPieces.InsertColumn(0, msg::kColumnPieceIndex, LVCFMT_LEFT, 40);
+    m_listPieces.InsertColumn(1, msg::kColumnPieceHash, LVCFMT_LEFT, 260);
+    m_listPieces.SetExtendedStyle(LVS_EX_FULLROWSELECT);
+
+    // File and piece rows make their texts from their item data when shown, so that a
+    // torrent with millions of pieces costs a few bytes per row.
+    m_listFiles.SetTextCallback([](int, int subItem, ItemData data) {
+        const CFileEntry* entry = EntryOf(data);
+        if (!entry)
+            return CString();
+        return subItem == 0 ? entry->m_strPath : FormatFileSize(entry->m_nLength);
+    });
+    m_listPieces.SetTextCallback(
+        [this](int, int subItem, ItemData data) { return PieceText(data, subItem); });
+
+    // The list notifications (selection details, sorting, the tracker query) are connected
+    // here.
+
+    m_strPeerId = MakePeerId();
+    return true;
+}
+
+CString CMainDlg::PieceText(ItemData data, int subItem) const {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    if (!bytes)
+        return CString();
+    if (subItem == 1)
+        return BytesToHex(bytes, kHashSize, CString());
+    const std::ptrdiff_t index = (bytes - m_torrent.m_info.m_pPieces.get()) / kHashSize;
+    return FormatString("%03d", static_cast<int>(index));
+}
+
+void CMainDlg::OnBrowse() {
+    CFileDialog dialog(true, CString(), CString(), OFN_HIDEREADONLY, msg::kBrowseFilter, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    SetDlgItemText(IDC_EDIT_PATH, path);
+    BeginWaitCursor();
+    OpenTorrent(path);
+    EndWaitCursor();
+}
+
+void CMainDlg::OpenTorrent(const CString& path) {
+    // Rows point into the document: note what they point into before it may change.
+    const void* piecesBefore = m_torrent.m_info.m_pPieces.get();
+    const void* entriesBefore = m_torrent.m_info.m_listEntries.data();
+    const size_t countBefore = m_torrent.m_info.m_listEntries.size();
+
+    // Program text is code page 936; the file system takes UTF-8 names.
+    const std::filesystem::path file(EncodeUtf8(DecodeCp936(path)));
+    if (!m_torrent.Load(file)) {
+        // A file that opened but did not parse emptied the document: no row may outlive it.
+        // Clearing too often is harmless, too seldom is not, so either sign clears.
+        const bool changed = m_torrent.m_info.m_pPieces.get() != piecesBefore ||
+                             m_torrent.m_info.m_listEntries.data() != entriesBefore ||
+                             m_torrent.m_info.m_listEntries.size() != countBefore;
+        std::error_code error;
+        const bool readable =
+            std::filesystem::is_regular_file(file, error) && ::access(file.c_str(), R_OK) == 0;
+        if (changed || readable)
+            ClearDisplay();
+        MessageBox(msg::kParseFailed, msg::kPrompt, MB_OK | MB_ICONERROR);
+        return;
+    }
+    ClearDisplay();
+    ShowDocument();
+}
+
+void CMainDlg::ShowDocument() {
+    const CTorrentFile& t = m_torrent;
+    const CInfoSection& info = t.m_info;
+    SetDlgItemText(IDC_EDIT_ANNOUNCE, t.m_strAnnounce);
+    SetDlgItemText(IDC_EDIT_COMMENT, t.m_strComment);
+    SetDlgItemText(IDC_EDIT_CREATION_DATE, FormatCreationDate(t.m_tCreationDate));
+    SetDlgItemText(IDC_EDIT_CREATED_BY, t.m_strCreatedBy);
+    SetDlgItemText(IDC_EDIT_PIECE_LENGTH,
+                   FormatString("%d (%d KB)", info.m_nPieceLength, info.m_nPieceLength / 1024));
+    const int pieceCount = info.m_pPieces ? info.m_nPiecesLen / kHashSize : 0;
+    SetDlgItemInt(IDC_EDIT_PIECE_COUNT, pieceCount);
+    SetDlgItemText(IDC_EDIT_NAME, info.m_strName);
+    SetDlgItemText(IDC_EDIT_PUBLISHER, info.m_strPublisher);
+    SetDlgItemText(IDC_EDIT_PUBLISHER_URL, info.m_strPublisherUrl);
+
+    for (size_t i = 0; i < t.m_arrAnnounceList.size(); ++i)
+        m_listTrackers.InsertItem(static_cast<int>(i), t.m_arrAnnounceList[i]);
+    SetDlgItemText(
+        IDC_STATIC_TRACKER_TOTAL,
+        FormatString(msg::kFormatTrackerTotal, static_cast<int>(t.m_arrAnnounceList.size())));
+
+    m_listFiles.SetItemCount(static_cast<int>(info.m_listEntries.size()));
+    for (const auto& entry : info.m_listEntries)
+        if (entry)
+            AddFileRow(entry.get());
+
+    m_listPieces.SetItemCount(pieceCount);
+    for (int i = 0; i < pieceCount; ++i) {
+        const std::uint8_t* hash = info.m_pPieces.get() + static_cast<size_t>(i) * kHashSize;
+        m_listPieces.InsertCallbackItem(i, -1, reinterpret_cast<ItemData>(hash));
+    }
+
+    CString nodes;
+    for (size_t j = 0; j < t.m_arrNodeHosts.size(); ++j) {
+        if (j > 0)
+            nodes += "; ";
+        const unsigned port = j < t.m_arrNodePorts.size() ? t.m_arrNodePorts[j] : 0u;
+        nodes += FormatString("%s:%u", t.m_arrNodeHosts[j].c_str(), port);
+    }
+    SetDlgItemText(IDC_EDIT_NODES, nodes);
+}
+
+void CMainDlg::ClearDisplay() {
+    m_listFiles.DeleteAllItems();
+    m_listTrackers.DeleteAllItems();
+    m_listPieces.DeleteAllItems();
+    for (int id : {IDC_EDIT_ANNOUNCE, IDC_EDIT_COMMENT, IDC_EDIT_CREATION_DATE, IDC_EDIT_CREATED_BY,
+                   IDC_EDIT_PIECE_LENGTH, IDC_EDIT_PIECE_COUNT, IDC_EDIT_NAME, IDC_EDIT_TRACKER,
+                   IDC_STATIC_TRACKER_TOTAL, IDC_EDIT_FILE_NAME, IDC_EDIT_PIECE_HEX,
+                   IDC_EDIT_PIECE_URL, IDC_EDIT_FILE_PLACEMENT, IDC_EDIT_NODES})
+        SetDlgItemText(id, CString());
+}
+
+void CMainDlg::AddFileRow(CFileEntry* pEntry) {
+    const int row = m_listFiles.GetItemCount();
+    const CString ext = ExtensionOf(pEntry->m_strPath);
+    int image = 0;
+    if (MbsICmp(ext, "exe") == 0) {
+        image = 1;
+    } else if (const CFileIconEntry* icon = m_pIconList->Lookup(ext)) {
+        image = icon->m_nImage;
+    }
+    // Column 0 (the path) and column 1 (FormatFileSize of the length) come from the entry.
+    m_listFiles.InsertCallbackItem(row, image, reinterpret_cast<ItemData>(pEntry));
+}
