@@ -57,6 +57,15 @@ TEST(AboutDlg, LayoutFollowsTemplate100) {
         EXPECT_TRUE(found) << c.text;
     }
     EXPECT_TRUE(qobject_cast<QPushButton*>(dlg.GetDlgItem(IDOK))->isDefault());
+    // The application icon (resource 132) is shown.
+    int icons = 0;
+    for (QLabel* label : dlg.GetWindow()->findChildren<QLabel*>()) {
+        if (label->property(kControlKindProperty).toInt() == static_cast<int>(ControlKind::Icon)) {
+            ++icons;
+            EXPECT_FALSE(label->pixmap().isNull());
+        }
+    }
+    EXPECT_EQ(icons, 1);
 }
 
 TEST(AboutDlg, TheLinkPointsAtTheProjectPage) {

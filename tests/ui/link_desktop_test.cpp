@@ -188,6 +188,6 @@ TEST(LinkDesktop, MapsTheDesktopOpenersVerdict) {
     // An opener still busy when the wait ends counts as started and is left running.
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(RunDesktopOpener(opener("busy", "sleep 2"), "https://x/", 100), kOpenStarted);
-    EXPECT_LT(timer.elapsed(), 1500);
+    EXPECT_EQ(RunDesktopOpener(opener("busy", "sleep 1"), "https://x/", 100), kOpenStarted);
+    EXPECT_LT(timer.elapsed(), 900);
 }
