@@ -31,7 +31,7 @@ public:
     // PreSubclassWindow. False when it is not one.
     bool SubclassWindow(QWidget* control);
     // The control, null before subclassing and once the dialog's window is gone.
-    CStaticText* GetControl() const { return m_pControl.data(); }
+    CStaticText* GetControl() const { return dynamic_cast<CStaticText*>(m_pWidget.data()); }
 
     void SetTarget(const CString& target);
     void SetUnderlined(bool bUnderlined);
@@ -76,7 +76,8 @@ private:
     void EndHover();
     CLinkDesktop& Desktop() const;
 
-    QPointer<CStaticText> m_pControl;
+    // Held as a plain widget: events still arrive while its destructor runs.
+    QPointer<QWidget> m_pWidget;
     std::unique_ptr<CLinkLabelFilter> m_pFilter;
     CLinkDesktop* m_pDesktop = nullptr;
 };
