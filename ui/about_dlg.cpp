@@ -14,8 +14,7 @@ DialogTemplate AboutTemplate() {
     t.cy = 59;
     t.style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     t.controls = {
-        {IDC_STATIC, ControlKind::Icon, std::to_string(kAboutIconResource), 11, 14, 21, 21,
-         SS_ICON},
+        {IDC_STATIC, ControlKind::Icon, std::to_string(IDR_MAINFRAME), 11, 14, 21, 21, SS_ICON},
         {IDC_STATIC, ControlKind::Static, msg::kAboutVersion, 40, 10, 119, 8,
          SS_LEFT | SS_NOPREFIX},
         {IDC_STATIC, ControlKind::Static, msg::kAboutAuthor, 40, 25, 198, 8, SS_LEFT},

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ui/link_label.h"
+#include "ui/resource.h"
 #include "widgets/dialog.h"
 
 constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDC_ABOUT_LINK = 1031;
-constexpr int kAboutIconResource = 132;  // the application icon
 
 // Dialog template 100.
 DialogTemplate AboutTemplate();

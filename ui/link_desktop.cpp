@@ -80,6 +80,19 @@ int SpawnErrorCode(int error) {
     }
 }
 
+// The MIME types whose default application opens files with extension `ext` (".htm").
+// HTML does not depend on a MIME database being installed; browsers that register only as
+// handlers of web addresses count too.
+QStringList MimeTypesOfExtension(const CString& ext) {
+    const QString lower = ToQString(ext).toLower();
+    if (lower == QLatin1String(".htm") || lower == QLatin1String(".html"))
+        return {QStringLiteral("text/html"), QStringLiteral("x-scheme-handler/https"),
+                QStringLiteral("x-scheme-handler/http")};
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + lower, QMimeDatabase::MatchExtension);
+    return type.isDefault() ? QStringList() : QStringList{type.name()};
+}
+
 class CRealLinkDesktop final : public CLinkDesktop {
 public:
     int ShellOpen(const CString& address, int /*showCommand*/) override {
@@ -92,11 +105,11 @@ public:
     int ReadClassesRootDefault(const CString& subKey, CString& value) override {
         CString found;
         if (subKey.size() > 1 && subKey[0] == '.') {
-            const QMimeType type = QMimeDatabase().mimeTypeForFile(
-                QStringLiteral("x") + ToQString(subKey), QMimeDatabase::MatchExtension);
-            if (type.isDefault())
-                return ERROR_FILE_NOT_FOUND;
-            found = FindDefaultApplication(type.name());
+            for (const QString& type : MimeTypesOfExtension(subKey)) {
+                found = FindDefaultApplication(type);
+                if (!found.empty())
+                    break;
+            }
         } else {
             const size_t suffixLength = sizeof kOpenCommandSuffix - 1;
             if (subKey.size() > suffixLength &&

@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPalette>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/string_format.h"
 #include "text_messages.h"
@@ -20,7 +23,7 @@ public:
     explicit CLinkLabelFilter(CLinkLabel& owner) : m_owner(owner) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != m_owner.GetControl())
+        if (watched != m_owner.m_pWidget.data())
             return false;
         switch (event->type()) {
             case QEvent::MouseMove:
@@ -47,7 +50,7 @@ CLinkLabel::CLinkLabel()
     : m_crHover(QApplication::palette().color(QPalette::Active, QPalette::Highlight)) {}
 
 CLinkLabel::~CLinkLabel() {
-    if (CStaticText* control = m_pControl.data()) {
+    if (CStaticText* control = GetControl()) {
         if (QWidget::mouseGrabber() == control)
             control->releaseMouse();
         control->removeEventFilter(m_pFilter.get());
@@ -60,16 +63,16 @@ bool CLinkLabel::SubclassWindow(QWidget* control) {
     auto* label = dynamic_cast<CStaticText*>(control);
     if (!label)
         return false;
-    if (m_pControl == label)
+    if (m_pWidget == label)
         return true;
-    m_pControl = label;
+    m_pWidget = label;
     m_bHover = false;
     PreSubclassWindow();
     return true;
 }
 
 void CLinkLabel::PreSubclassWindow() {
-    CStaticText* control = m_pControl.data();
+    CStaticText* control = GetControl();
     control->SetStyle(control->Style() | SS_NOTIFY);
     if (m_strTarget.empty())
         m_strTarget = control->GetText();
@@ -100,7 +103,7 @@ void CLinkLabel::LoadHandCursor() {
 
 void CLinkLabel::SetTarget(const CString& target) {
     m_strTarget = target;
-    if (CStaticText* control = m_pControl.data()) {
+    if (CStaticText* control = GetControl()) {
         FitToText();
         control->setToolTip(ToQString(m_strTarget));
     }
@@ -108,27 +111,27 @@ void CLinkLabel::SetTarget(const CString& target) {
 
 void CLinkLabel::SetUnderlined(bool bUnderlined) {
     m_bUnderlined = bUnderlined;
-    if (m_pControl) {
+    if (m_pWidget) {
         RebuildFont();
         Redraw(false);
     }
 }
 
 void CLinkLabel::RebuildFont() {
-    QFont font = m_pControl->font();
+    QFont font = m_pWidget->font();
     font.setUnderline(m_bUnderlined);
     m_font = font;
-    m_pControl->setFont(m_font);
+    m_pWidget->setFont(m_font);
 }
 
 void CLinkLabel::MarkVisited(bool bVisited) {
     m_bVisited = bVisited;
-    if (m_pControl)
+    if (m_pWidget)
         Redraw(false);
 }
 
 void CLinkLabel::FitToText() {
-    CStaticText* control = m_pControl.data();
+    CStaticText* control = GetControl();
     if (!control || !m_bFitToText)
         return;
     const QRect rect = control->geometry();  // already in the parent's coordinates
@@ -136,9 +139,9 @@ void CLinkLabel::FitToText() {
     int top = rect.y();
     int right = left + rect.width();
     int bottom = top + rect.height();
-    const QFontMetrics metrics(m_font, control);
-    const int textWidth = metrics.horizontalAdvance(control->text());
-    const int textHeight = metrics.height();
+    const QSize extent = TextExtent(m_font, control, control->text());
+    const int textWidth = extent.width();
+    const int textHeight = extent.height();
     const unsigned style = control->Style();
     if (style & SS_CENTERIMAGE) {
         const int shrink = (rect.height() - textHeight) / 2;
@@ -166,7 +169,7 @@ QColor CLinkLabel::CtlColor() const {
 }
 
 void CLinkLabel::Redraw(bool bNow) {
-    CStaticText* control = m_pControl.data();
+    QWidget* control = m_pWidget.data();
     if (!control)
         return;
     QPalette colours = control->palette();
@@ -179,7 +182,7 @@ void CLinkLabel::Redraw(bool bNow) {
 }
 
 void CLinkLabel::OnMouseMove(const QPoint& point) {
-    CStaticText* control = m_pControl.data();
+    QWidget* control = m_pWidget.data();
     if (!control)
         return;
     if (!m_bHover) {
@@ -194,7 +197,7 @@ void CLinkLabel::OnMouseMove(const QPoint& point) {
 
 void CLinkLabel::EndHover() {
     m_bHover = false;
-    if (CStaticText* control = m_pControl.data(); control && QWidget::mouseGrabber() == control)
+    if (QWidget* control = m_pWidget.data(); control && QWidget::mouseGrabber() == control)
         control->releaseMouse();
     Redraw(true);
 }
@@ -205,7 +208,7 @@ void CLinkLabel::OnLinkClicked() {
     if (!m_bVisited) {
         Desktop().MessageBeep(MB_ICONEXCLAMATION);
         // The message box must get the mouse; leaving the link still ends the hover.
-        if (CStaticText* control = m_pControl.data(); control && QWidget::mouseGrabber() == control)
+        if (QWidget* control = m_pWidget.data(); control && QWidget::mouseGrabber() == control)
             control->releaseMouse();
         ShowOpenError(result);
         Redraw(false);
@@ -235,12 +238,26 @@ int CLinkLabel::ReadClassesRootDefault(const CString& subKey, CString& value) {
 }
 
 void CLinkLabel::ShowOpenError(int code) {
-    AfxMessageBox(m_pControl.data(), CString(msg::kLinkOpenFailed) + OpenErrorText(code),
+    AfxMessageBox(m_pWidget.data(), CString(msg::kLinkOpenFailed) + OpenErrorText(code),
                   MB_ICONEXCLAMATION);
 }
 
 CLinkDesktop& CLinkLabel::Desktop() const {
     return m_pDesktop ? *m_pDesktop : RealLinkDesktop();
+}
+
+QSize TextExtent(const QFont& font, const QWidget* device, const QString& text) {
+    const QFontMetrics metrics(font, device);
+    int height = metrics.height();
+    // Fonts with a small descent put the underline below the line box; keep it inside. Qt
+    // draws it centred half a pixel below the rounded-up underline position.
+    if (font.underline()) {
+        const QFontMetricsF exact(font, device);
+        const qreal underlineBottom =
+            exact.ascent() + std::ceil(exact.underlinePos()) + 0.5 + exact.lineWidth() / 2;
+        height = std::max(height, static_cast<int>(std::ceil(underlineBottom)));
+    }
+    return QSize(metrics.horizontalAdvance(text), height);
 }
 
 CString OpenErrorText(int code) {

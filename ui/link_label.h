@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFont>
 #include <QPointer>
+#include <QSize>
 #include <memory>
 #include <optional>
 
@@ -30,7 +31,7 @@ public:
     // PreSubclassWindow. False when it is not one.
     bool SubclassWindow(QWidget* control);
     // The control, null before subclassing and once the dialog's window is gone.
-    CStaticText* GetControl() const { return m_pControl.data(); }
+    CStaticText* GetControl() const { return dynamic_cast<CStaticText*>(m_pWidget.data()); }
 
     void SetTarget(const CString& target);
     void SetUnderlined(bool bUnderlined);
@@ -75,10 +76,14 @@ private:
     void EndHover();
     CLinkDesktop& Desktop() const;
 
-    QPointer<CStaticText> m_pControl;
+    // Held as a plain widget: events still arrive while its destructor runs.
+    QPointer<QWidget> m_pWidget;
     std::unique_ptr<CLinkLabelFilter> m_pFilter;
     CLinkDesktop* m_pDesktop = nullptr;
 };
+
+// Width and height of `text` drawn in `font` on `device`, the underline included.
+QSize TextExtent(const QFont& font, const QWidget* device, const QString& text);
 
 // The text of the failure message for an open result code.
 CString OpenErrorText(int code);
