@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QObject>
+#include <QScopeGuard>
 #include <exception>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -47,23 +49,30 @@ void RunWithoutUserInput(const std::function<void()>& work) {
     }
     CInputDropper dropper;
     app->installEventFilter(&dropper);
+    const auto removeFilter = qScopeGuard([&] { app->removeEventFilter(&dropper); });
     QEventLoop loop;
     std::exception_ptr failure;
-    // A quit posted before exec() starts is still delivered inside it.
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
+    std::thread worker;
+    try {
+        // A quit posted before exec() starts is still delivered inside it.
+        worker = std::thread([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the work still gets done, on this thread.
+        work();
+        return;
+    }
     // Not ExcludeUserInputEvents: that only holds input back, to be delivered once the
     // loop ends. Input is delivered now, into the filter, and so is gone.
     loop.exec();
     worker.join();
-    app->removeEventFilter(&dropper);
     if (failure)
         std::rethrow_exception(failure);
 }
