@@ -31,25 +31,15 @@ Unsigned ConvertNumber(const CParseInput& in, std::int64_t begin, std::int64_t c
     Unsigned value = 0;
     for (; i < count; ++i) {
         char c = in.At(begin + i);
-        if (c < '0' || c > '9') break;
+        if (c < '0' || c > '9')
+            break;
         value = static_cast<Unsigned>(value * 10u + static_cast<Unsigned>(c - '0'));
     }
     return negative ? static_cast<Unsigned>(Unsigned{0} - value) : value;
 }
 
-std::int32_t ToParsedLen(std::int64_t len) { return static_cast<std::int32_t>(len); }
-
-std::unique_ptr<INode> MakeNodeFor(char first) {
-    switch (first) {
-        case 'd':
-            return std::make_unique<CNodeDict>();
-        case 'l':
-            return std::make_unique<CNodeList>();
-        case 'i':
-            return std::make_unique<CNodeInt>();
-        default:
-            return std::make_unique<CNodeStr>();
-    }
+std::int32_t ToParsedLen(std::int64_t len) {
+    return static_cast<std::int32_t>(len);
 }
 
 // A byte string's place in the input: where its bytes begin, how many, and the total
@@ -66,21 +56,39 @@ StrSpan ScanString(const CParseInput& in, std::int64_t pos) {
     std::int64_t k = 0;
     while (k < kMaxLengthText) {
         char c = in.At(pos + k);
-        if (c == ':' || c == '\0') break;
+        if (c == ':' || c == '\0')
+            break;
         ++k;
     }
     auto declared = static_cast<std::int32_t>(ConvertNumber<std::uint32_t>(in, pos, k));
     std::int64_t dataBegin = pos + k + 1;
     std::int64_t remaining = std::max<std::int64_t>(0, in.Size() - dataBegin);
     std::int32_t len = declared;
-    if (declared < 0 || declared > remaining) len = static_cast<std::int32_t>(remaining);
+    if (declared < 0 || declared > remaining)
+        len = static_cast<std::int32_t>(remaining);
     return {dataBegin, len, k + 1 + len};
+}
+
+// The node for the element at `pos`, chosen by its first byte. A byte string's node gets
+// room for its bytes in its own allocation.
+std::unique_ptr<INode> MakeNodeFor(const CParseInput& in, std::int64_t pos) {
+    switch (in.At(pos)) {
+        case 'd':
+            return std::make_unique<CNodeDict>();
+        case 'l':
+            return std::make_unique<CNodeList>();
+        case 'i':
+            return std::make_unique<CNodeInt>();
+        default:
+            return CNodeStr::WithRoom(static_cast<size_t>(ScanString(in, pos).len) + 1);
+    }
 }
 
 // Whether a container that starts at nesting level `depth` may be parsed; beyond the limit
 // the whole parse is marked failed.
 bool EnterContainer(CParseInput& in, int depth) {
-    if (depth > CParseInput::kMaxDepth) in.MarkTooDeep();
+    if (depth > CParseInput::kMaxDepth)
+        in.MarkTooDeep();
     return !in.TooDeep();
 }
 
@@ -89,15 +97,19 @@ bool EnterContainer(CParseInput& in, int depth) {
 CParseInput::CParseInput(const char* data, size_t size)
     : m_data(data), m_size(std::min<std::int64_t>(static_cast<std::int64_t>(size), kMaxInput)) {}
 
-CNodeInt::CNodeInt() { m_strClassName = "CNodeInt"; }
+CNodeInt::CNodeInt() {
+    m_strClassName = "CNodeInt";
+}
 
 bool CNodeInt::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
-    if (in.At(pos) != 'i') return false;
+    if (in.At(pos) != 'i')
+        return false;
     constexpr std::int64_t kMaxText = 63;
     std::int64_t k = 1;
     while (k <= kMaxText) {
         char c = in.At(pos + k);
-        if (c == 'e' || c == '\0') break;
+        if (c == 'e' || c == '\0')
+            break;
         ++k;
     }
     m_nValue = static_cast<std::int64_t>(ConvertNumber<std::uint64_t>(in, pos + 1, k - 1));
@@ -105,11 +117,25 @@ bool CNodeInt::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
     return true;
 }
 
-CNodeStr::CNodeStr() { m_strClassName = "CNodeStr"; }
-CNodeStr::~CNodeStr() { FreeData(); }
+CNodeStr::CNodeStr() {
+    m_strClassName = "CNodeStr";
+}
+CNodeStr::~CNodeStr() {
+    FreeData();
+}
+
+std::unique_ptr<CNodeStr> CNodeStr::WithRoom(size_t bytes) {
+    auto node = std::unique_ptr<CNodeStr>(new (Room{bytes}) CNodeStr);
+    node->m_nRoom = static_cast<std::uint32_t>(bytes);
+    // A string of many megabytes (the piece values) is written once into fresh memory.
+    AdviseHugePages(node->RoomBytes(), bytes);
+    return node;
+}
 
 void CNodeStr::FreeData() {
-    m_pData.reset();
+    if (m_pData.m_p != RoomBytes())
+        delete[] m_pData.m_p;
+    m_pData.m_p = nullptr;
     m_nLen = 0;
 }
 
@@ -117,24 +143,34 @@ bool CNodeStr::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
     StrSpan span = ScanString(in, pos);
     FreeData();
     m_nLen = span.len;
-    m_pData = MakeBulkBuffer<char>(static_cast<size_t>(m_nLen) + 1);
-    if (m_nLen > 0) std::memcpy(m_pData.get(), in.Data() + span.dataBegin, static_cast<size_t>(m_nLen));
-    m_pData[static_cast<size_t>(m_nLen)] = '\0';
+    const auto size = static_cast<size_t>(m_nLen) + 1;
+    m_pData.m_p = size <= m_nRoom ? RoomBytes() : MakeBulkBuffer<char>(size).release();
+    if (m_nLen > 0)
+        std::memcpy(m_pData.m_p, in.Data() + span.dataBegin, size - 1);
+    m_pData.m_p[size - 1] = '\0';
     m_nParsedLen = ToParsedLen(span.parsedLen);
     return true;
 }
 
-CNodeList::CNodeList() { m_strClassName = "CNodeList"; }
-CNodeList::~CNodeList() { RemoveAll(); }
+CNodeList::CNodeList() {
+    m_strClassName = "CNodeList";
+}
+CNodeList::~CNodeList() {
+    RemoveAll();
+}
 
-void CNodeList::RemoveAll() { m_list.clear(); }
+void CNodeList::RemoveAll() {
+    m_list.clear();
+}
 
 bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
-    if (in.At(pos) != 'l') return false;
+    if (in.At(pos) != 'l')
+        return false;
     std::int64_t at = 1;
     if (EnterContainer(in, depth)) {
-        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep(); c = in.At(pos + at)) {
-            std::unique_ptr<INode> child = MakeNodeFor(c);
+        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
+             c = in.At(pos + at)) {
+            std::unique_ptr<INode> child = MakeNodeFor(in, pos + at);
             child->Parse(in, pos + at, depth + 1);
             at += child->m_nParsedLen;
             m_list.push_back(std::move(child));
@@ -144,15 +180,22 @@ bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
     return true;
 }
 
-CNodeDict::CNodeDict() { m_strClassName = "CNodeDict"; }
-CNodeDict::~CNodeDict() { RemoveAll(); }
+CNodeDict::CNodeDict() {
+    m_strClassName = "CNodeDict";
+}
+CNodeDict::~CNodeDict() {
+    RemoveAll();
+}
 
-void CNodeDict::RemoveAll() { m_map.RemoveAll(); }
+void CNodeDict::RemoveAll() {
+    m_map.RemoveAll();
+}
 
 bool CNodeDict::Parse(const char* data, size_t size) {
     // An empty buffer may come as a null pointer (empty vector or view): still empty the root.
     RemoveAll();
-    if (data == nullptr) return false;
+    if (data == nullptr)
+        return false;
     CParseInput in(data, size);
     bool ok = Parse(in, 0, 0);
     if (in.TooDeep()) {
@@ -165,14 +208,16 @@ bool CNodeDict::Parse(const char* data, size_t size) {
 
 bool CNodeDict::Parse(CParseInput& in, std::int64_t pos, int depth) {
     RemoveAll();
-    if (in.At(pos) != 'd') return false;
+    if (in.At(pos) != 'd')
+        return false;
     std::int64_t at = 1;
     if (EnterContainer(in, depth)) {
-        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep(); c = in.At(pos + at)) {
+        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
+             c = in.At(pos + at)) {
             // Any byte starts a key: keys are always read as byte strings.
             StrSpan key = ScanString(in, pos + at);
             at += key.parsedLen;
-            std::unique_ptr<INode> value = MakeNodeFor(in.At(pos + at));
+            std::unique_ptr<INode> value = MakeNodeFor(in, pos + at);
             value->Parse(in, pos + at, depth + 1);
             at += value->m_nParsedLen;
             std::string_view keyBytes(in.Data() + (key.len > 0 ? key.dataBegin : 0),

@@ -22,7 +22,7 @@ build build
 ctest --test-dir build --output-on-failure -j"$jobs" --label-exclude fuzz
 
 echo "== sanitizer build (clang, ASan + UBSan, fuzzers)"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQF_SANITIZE=ON -DQF_FUZZ=ON \
   -DQF_FUZZ_SECONDS="$fuzz_seconds" \

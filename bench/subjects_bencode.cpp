@@ -1,0 +1,29 @@
+#include "bench/subjects.h"
+#include "bencode/node.h"
+
+namespace {
+
+// Parse and tear down: a tree is rebuilt for every load, so both belong to its cost.
+bool Parse(std::string_view bytes) {
+    CNodeDict root;
+    bool ok = root.Parse(bytes);
+    benchmark::DoNotOptimize(root.m_nParsedLen);
+    return ok;
+}
+
+void RunParse(benchmark::State& state, const BenchInput& input) {
+    for (auto _ : state) {
+        if (!Parse(input.bytes))
+            state.SkipWithError("CNodeDict::Parse refused the input");
+    }
+}
+
+}  // namespace
+
+void AddBencodeSubjects(BenchSubjects& subjects) {
+    subjects.push_back(
+        {subject::kParse, subject::kBdecode, RunParse, [](const std::filesystem::path& path) {
+             std::string bytes = ReadFileBytes(path);
+             return Parse(bytes);
+         }});
+}
