@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tracker/support/hostile_udp_tracker.h"
 #include "tests/tracker/support/http_server.h"
 #include "text_messages.h"
 #include "tracker/big_endian.h"
@@ -26,176 +27,12 @@ namespace {
 
 using namespace std::string_literals;
 using Clock = std::chrono::steady_clock;
-using Bytes = std::vector<std::uint8_t>;
 
 const std::uint8_t kHash[20] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
 const char kPeerId[] = "202107020905dartwyn3";
 
 long long MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-int BoundUdpSocket() {
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    return fd;
-}
-
-std::uint16_t PortOf(int fd) {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
-
-// `count` peer records 10.a.b.c:port, numbered from `first`.
-Bytes PeerRecords(int first, int count) {
-    Bytes out;
-    for (int i = first; i < first + count; ++i) {
-        out.insert(out.end(), {10, static_cast<std::uint8_t>(i >> 16),
-                               static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)});
-        out.push_back(static_cast<std::uint8_t>((1000 + i) >> 8));
-        out.push_back(static_cast<std::uint8_t>(1000 + i));
-    }
-    return out;
-}
-
-CString PeerAddressText(int i) {
-    return "10." + std::to_string((i >> 16) & 0xFF) + "." + std::to_string((i >> 8) & 0xFF) + "." +
-           std::to_string(i & 0xFF);
-}
-
-// A UDP tracker on loopback with an accomplice on another port. Before each answer the
-// accomplice sends a burst of copies of it (with the right transaction id) from its own port;
-// after an announce answer a further datagram may follow, preceded by its own burst. Each
-// transaction is answered once; resent requests are only counted.
-class CHostileUdpTracker {
-public:
-    struct Script {
-        int connectBurst = 0;
-        int announceBurst = 0;
-        // Announce answer after the 8 header bytes (action and transaction id).
-        Bytes announceBody;
-        int furtherBurst = 0;
-        Bytes further;  // none when empty
-    };
-
-    explicit CHostileUdpTracker(Script script)
-        : m_script(std::move(script)), m_tracker(BoundUdpSocket()), m_accomplice(BoundUdpSocket()) {
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~CHostileUdpTracker() {
-        Finish();
-        ::close(m_tracker);
-        ::close(m_accomplice);
-    }
-    CHostileUdpTracker(const CHostileUdpTracker&) = delete;
-    CHostileUdpTracker& operator=(const CHostileUdpTracker&) = delete;
-
-    std::string Url() const {
-        return "udp://127.0.0.1:" + std::to_string(PortOf(m_tracker)) + "/announce";
-    }
-    // Handles what is still queued, then stops; the counts are final afterwards.
-    void Finish() {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    int Connects() const { return m_connects; }
-    int Announces() const { return m_announces; }
-
-private:
-    void SendBurstThenAnswer(int burst, const Bytes& datagram, const sockaddr_in& to) {
-        for (int i = 0; i < burst; ++i) Send(m_accomplice, datagram, to);
-        Send(m_tracker, datagram, to);
-    }
-    static void Send(int fd, const Bytes& datagram, const sockaddr_in& to) {
-        ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof to);
-    }
-
-    void Serve() {
-        const auto deadline = Clock::now() + std::chrono::seconds(30);
-        std::uint8_t request[2048];
-        Bytes previous;
-        while (Clock::now() < deadline) {
-            pollfd entry{m_tracker, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0) {
-                if (m_stop)
-                    break;
-                continue;
-            }
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            ssize_t n = ::recvfrom(m_tracker, request, sizeof request, 0,
-                                   reinterpret_cast<sockaddr*>(&from), &length);
-            if (n < 16)
-                continue;
-            // A resent request (same transaction) was answered already.
-            Bytes received(request, request + n);
-            const bool resent = received == previous;
-            previous = std::move(received);
-            Bytes answer(8);
-            std::memcpy(answer.data() + 4, request + 12, 4);  // the transaction id
-            if (n == 16 && ReadBe32(request + 8) == 0) {
-                ++m_connects;
-                if (resent)
-                    continue;
-                WriteBe32(answer.data(), 0);
-                for (int i = 0; i < 8; ++i) answer.push_back(static_cast<std::uint8_t>(0xC0 + i));
-                SendBurstThenAnswer(m_script.connectBurst, answer, from);
-            } else if (n == 98 && ReadBe32(request + 8) == 1) {
-                ++m_announces;
-                if (resent)
-                    continue;
-                WriteBe32(answer.data(), 1);
-                answer.insert(answer.end(), m_script.announceBody.begin(),
-                              m_script.announceBody.end());
-                SendBurstThenAnswer(m_script.announceBurst, answer, from);
-                if (!m_script.further.empty())
-                    SendBurstThenAnswer(m_script.furtherBurst, m_script.further, from);
-            }
-        }
-    }
-
-    Script m_script;
-    int m_tracker;
-    int m_accomplice;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connects{0};
-    std::atomic<int> m_announces{0};
-    std::thread m_thread;
-};
-
-// interval, leechers, seeders, then the peer records.
-Bytes AnnounceBody(std::uint32_t leechers, const Bytes& peers) {
-    std::uint8_t head[12];
-    WriteBe32(head, 1800);
-    WriteBe32(head + 4, leechers);
-    WriteBe32(head + 8, 0);
-    Bytes body(head, head + sizeof head);
-    for (std::uint8_t byte : peers) body.push_back(byte);
-    return body;
-}
-
-using Script = CHostileUdpTracker::Script;
-
-Script Bursts(int connectBurst, int announceBurst, Bytes announceBody) {
-    Script script;
-    script.connectBurst = connectBurst;
-    script.announceBurst = announceBurst;
-    script.announceBody = std::move(announceBody);
-    return script;
-}
-
-Script WithFurther(Bytes announceBody, int furtherBurst, Bytes further) {
-    Script script = Bursts(0, 0, std::move(announceBody));
-    script.furtherBurst = furtherBurst;
-    script.further = std::move(further);
-    return script;
 }
 
 struct UdpOutcome {
