@@ -2,9 +2,6 @@
 
 #include <ctime>
 #include <filesystem>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/mbcs_compare.h"
@@ -138,15 +135,13 @@ void CMainDlg::OpenTorrent(const CString& path) {
     // Program text is code page 936; the file system takes UTF-8 names.
     const std::filesystem::path file(EncodeUtf8(DecodeCp936(path)));
     if (!m_torrent.Load(file)) {
-        // A file that opened but did not parse emptied the document: no row may outlive it.
-        // Clearing too often is harmless, too seldom is not, so either sign clears.
+        // A file that opened but did not parse emptied the document (and its root): no row
+        // may outlive it. A file that was refused before parsing (missing, no access, not a
+        // regular file, too large) left the document, and so the display, as it was.
         const bool changed = m_torrent.m_info.m_pPieces.get() != piecesBefore ||
                              m_torrent.m_info.m_listEntries.data() != entriesBefore ||
                              m_torrent.m_info.m_listEntries.size() != countBefore;
-        std::error_code error;
-        const bool readable =
-            std::filesystem::is_regular_file(file, error) && ::access(file.c_str(), R_OK) == 0;
-        if (changed || readable)
+        if (changed || m_torrent.m_root.m_map.IsEmpty())
             ClearDisplay();
         MessageBox(msg::kParseFailed, msg::kPrompt, MB_OK | MB_ICONERROR);
         return;

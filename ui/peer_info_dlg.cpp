@@ -48,7 +48,10 @@ bool CPeerInfoDlg::OnInitDialog() {
         const CString line = peer->m_nPort == 0 ? peer->m_strAddress
                                                 : FormatString("%s:%u", peer->m_strAddress.c_str(),
                                                                unsigned{peer->m_nPort});
-        peers = peers.empty() ? line : peers + "\r\n" + line;
+        // Appended in place: a copy per line would make a long answer quadratic.
+        if (!peers.empty())
+            peers += "\r\n";
+        peers += line;
     }
     SetDlgItemText(IDC_PEER_LIST, peers);
     SetDlgItemText(IDC_PEER_INFO_HASH,
