@@ -24,7 +24,9 @@ ctest --test-dir build --output-on-failure -j"$jobs" --label-exclude fuzz
 echo "== sanitizer build (clang, ASan + UBSan, fuzzers)"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# -O1 keeps stacks and asserts readable and runs the fuzzers several times faster than -O0.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQF_SANITIZE=ON -DQF_FUZZ=ON \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DQF_FUZZ_SECONDS="$fuzz_seconds" \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 build build-asan

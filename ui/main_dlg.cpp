@@ -2,17 +2,18 @@
 
 #include <ctime>
 #include <filesystem>
-#include <system_error>
-
-#include <unistd.h>
 
 #include "platform/codepage.h"
 #include "platform/mbcs_compare.h"
 #include "platform/string_format.h"
+#include "text/convert.h"
 #include "text/format.h"
 #include "text_messages.h"
 #include "tracker/peer_id.h"
+#include "ui/about_dlg.h"
+#include "ui/input_free_wait.h"
 #include "ui/main_dialog_template.h"
+#include "ui/peer_info_dlg.h"
 #include "ui/resource.h"
 #include "widgets/modal_host.h"
 #include "widgets/resources.h"
@@ -60,7 +61,11 @@ void CMainDlg::DoDataExchange() {
 
 bool CMainDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    // The about item of the system menu joins here.
+    const CString aboutItem = msg::kAboutMenuItem;
+    if (CSystemMenu* menu = GetSystemMenu(); menu && !aboutItem.empty()) {
+        menu->AppendMenu(MF_SEPARATOR);
+        menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutItem);
+    }
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
@@ -88,8 +93,13 @@ bool CMainDlg::OnInitDialog() {
     m_listPieces.SetTextCallback(
         [this](int, int subItem, ItemData data) { return PieceText(data, subItem); });
 
-    // The list notifications (selection details, sorting, the tracker query) are connected
-    // here.
+    m_listFiles.OnColumnClick([this](const ListNotify& n) { OnColumnClickFileList(n); });
+    m_listTrackers.OnItemChanged([this](const ListNotify& n) { OnItemChangedTrackerList(n); });
+    m_listTrackers.OnRClick([this](const ListNotify& n) { OnRClickList(n); });
+    m_listFiles.OnRClick([this](const ListNotify& n) { OnRClickList(n); });
+    m_listFiles.OnItemChanged([this](const ListNotify& n) { OnItemChangedFileList(n); });
+    m_listPieces.OnItemChanged([this](const ListNotify& n) { OnItemChangedPieceList(n); });
+    m_listPieces.OnDblClk([this](const ListNotify& n) { OnDblClkPieceList(n); });
 
     m_strPeerId = MakePeerId();
     return true;
@@ -125,15 +135,13 @@ void CMainDlg::OpenTorrent(const CString& path) {
     // Program text is code page 936; the file system takes UTF-8 names.
     const std::filesystem::path file(EncodeUtf8(DecodeCp936(path)));
     if (!m_torrent.Load(file)) {
-        // A file that opened but did not parse emptied the document: no row may outlive it.
-        // Clearing too often is harmless, too seldom is not, so either sign clears.
+        // A file that opened but did not parse emptied the document (and its root): no row
+        // may outlive it. A file that was refused before parsing (missing, no access, not a
+        // regular file, too large) left the document, and so the display, as it was.
         const bool changed = m_torrent.m_info.m_pPieces.get() != piecesBefore ||
                              m_torrent.m_info.m_listEntries.data() != entriesBefore ||
                              m_torrent.m_info.m_listEntries.size() != countBefore;
-        std::error_code error;
-        const bool readable =
-            std::filesystem::is_regular_file(file, error) && ::access(file.c_str(), R_OK) == 0;
-        if (changed || readable)
+        if (changed || m_torrent.m_root.m_map.IsEmpty())
             ClearDisplay();
         MessageBox(msg::kParseFailed, msg::kPrompt, MB_OK | MB_ICONERROR);
         return;
@@ -206,4 +214,125 @@ void CMainDlg::AddFileRow(CFileEntry* pEntry) {
     }
     // Column 0 (the path) and column 1 (FormatFileSize of the length) come from the entry.
     m_listFiles.InsertCallbackItem(row, image, reinterpret_cast<ItemData>(pEntry));
+}
+
+void CMainDlg::OnColumnClickFileList(const ListNotify& notify) {
+    m_bSortAscending = m_bSortAscending ? 0 : 1;
+    const std::uint32_t param = (static_cast<std::uint32_t>(m_bSortAscending) << 16) |
+                                (static_cast<std::uint32_t>(notify.iSubItem) & 0xFFFFu);
+    m_listFiles.SortItems(&CMainDlg::CompareFileRows, static_cast<SortParam>(param));
+}
+
+int CMainDlg::CompareFileRows(ItemData a, ItemData b, SortParam param) {
+    const CFileEntry* first = EntryOf(a);
+    const CFileEntry* second = EntryOf(b);
+    if (!first || !second)
+        return 0;
+    const auto bits = static_cast<std::uint32_t>(param);
+    int order = 0;
+    switch (bits & 0xFFFFu) {
+        case 0:
+            order = MbsICmp(first->m_strPath, second->m_strPath);
+            break;
+        case 1:
+            order = (first->m_nLength > second->m_nLength) - (first->m_nLength < second->m_nLength);
+            break;
+        default:
+            return 0;
+    }
+    // MbsICmp answers -1, 0 or 1, so the negation cannot overflow.
+    return (bits >> 16) != 0 ? order : -order;
+}
+
+void CMainDlg::OnItemChangedTrackerList(const ListNotify&) {
+    const int row = m_listTrackers.GetNextItem(-1, LVNI_SELECTED);
+    SetDlgItemText(IDC_EDIT_TRACKER, row < 0 ? CString() : m_listTrackers.GetItemText(row, 0));
+}
+
+void CMainDlg::OnItemChangedFileList(const ListNotify&) {
+    const int row = m_listFiles.GetNextItem(-1, LVNI_SELECTED);
+    if (row < 0) {
+        SetDlgItemText(IDC_EDIT_FILE_NAME, CString());
+        SetDlgItemText(IDC_EDIT_FILE_PLACEMENT, CString());
+        return;
+    }
+    const CString name = m_listFiles.GetItemText(row, 0);
+    const CFileEntry* entry = EntryOf(m_listFiles.GetItemData(row));
+    std::int32_t startPiece = 0;
+    std::int32_t startOffset = 0;
+    std::int32_t endPiece = 0;
+    std::int32_t endOffset = 0;
+    std::int64_t length = 0;
+    if (entry) {
+        // A file without placement (length 0) shows the four zeros it leaves.
+        m_torrent.GetFilePlacement(entry->m_nIndex, startPiece, startOffset, endPiece, endOffset);
+        length = entry->m_nLength;
+    }
+    const CString text =
+        FormatString(msg::kFormatPlacement, static_cast<unsigned long long>(length), startPiece,
+                     startOffset, endPiece, endOffset);
+    SetDlgItemText(IDC_EDIT_FILE_NAME, name);
+    SetDlgItemText(IDC_EDIT_FILE_PLACEMENT, text);
+}
+
+void CMainDlg::OnItemChangedPieceList(const ListNotify&) {
+    const int row = m_listPieces.GetNextItem(-1, LVNI_SELECTED);
+    if (row < 0) {
+        SetDlgItemText(IDC_EDIT_PIECE_HEX, CString());
+        SetDlgItemText(IDC_EDIT_PIECE_URL, CString());
+        return;
+    }
+    SetDlgItemText(IDC_EDIT_PIECE_HEX, m_listPieces.GetItemText(row, 1));
+    if (const ItemData data = m_listPieces.GetItemData(row))
+        SetDlgItemText(IDC_EDIT_PIECE_URL,
+                       UrlEncode(reinterpret_cast<const void*>(data), kHashSize));
+}
+
+void CMainDlg::OnRClickList(const ListNotify&) {
+    // No context menu.
+}
+
+void CMainDlg::OnDblClkPieceList(const ListNotify&) {
+    CWaitCursor wait;
+    const int row = m_listPieces.GetNextItem(-1, LVNI_SELECTED);
+    if (row < 0) {
+        SetDlgItemText(IDC_EDIT_PIECE_HEX, CString());
+        SetDlgItemText(IDC_EDIT_PIECE_URL, CString());
+        return;
+    }
+    SetDlgItemText(IDC_EDIT_PIECE_HEX, m_listPieces.GetItemText(row, 1));
+    const auto* hash = reinterpret_cast<const std::uint8_t*>(m_listPieces.GetItemData(row));
+    if (!hash)
+        return;
+    CString url = GetDlgItemText(IDC_EDIT_TRACKER);
+    if (url.empty())
+        url = m_torrent.m_strAnnounce;
+
+    CTrackerAnswer answer;
+    CTrackerQuery query;
+    if (m_onPrepareQuery)
+        m_onPrepareQuery(query);
+    const std::int64_t left = m_torrent.m_info.m_nPieceLength;
+    bool succeeded = false;
+    // The exchange may take a minute: the window keeps painting meanwhile, but takes no input,
+    // so the document the hash points into stays as it is.
+    RunWithoutUserInput([&] {
+        succeeded = query.Run(url, hash, m_strPeerId.c_str(), &answer, left, 0, 0, 0, 0, 0);
+    });
+    if (succeeded) {
+        CPeerInfoDlg peers(this);
+        peers.m_pAnswer = &answer;
+        peers.DoModal();
+    } else {
+        MessageBox(query.GetError(), msg::kPrompt, MB_OK | MB_ICONERROR);
+    }
+}
+
+void CMainDlg::OnSysCommand(unsigned id, std::intptr_t param) {
+    if ((id & 0xFFF0u) == IDM_ABOUTBOX) {
+        CAboutDlg about(this);
+        about.DoModal();
+        return;
+    }
+    CDialog::OnSysCommand(id, param);
 }

@@ -2,10 +2,12 @@
 
 #include <QIcon>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/cstring.h"
 #include "torrent/torrent_file.h"
+#include "tracker/tracker_query.h"
 #include "ui/file_icon_list.h"
 #include "widgets/dialog.h"
 #include "widgets/list_ctrl.h"
@@ -24,6 +26,21 @@ public:
     void ClearDisplay();
     void AddFileRow(CFileEntry* pEntry);
 
+    // List notifications.
+    void OnColumnClickFileList(const ListNotify& notify);
+    void OnItemChangedTrackerList(const ListNotify& notify);
+    void OnItemChangedFileList(const ListNotify& notify);
+    void OnItemChangedPieceList(const ListNotify& notify);
+    void OnRClickList(const ListNotify& notify);
+    // Announces the selected piece's value to the tracker of 1020 (else the main tracker) and
+    // shows the answer or the error.
+    void OnDblClkPieceList(const ListNotify& notify);
+    // Order of two file rows; `param`: direction (1 ascending) in the high 16 bits, column in
+    // the low 16.
+    static int CompareFileRows(ItemData a, ItemData b, SortParam param);
+
+    void OnSysCommand(unsigned id, std::intptr_t param) override;
+
     CListCtrl m_listPieces;
     CListCtrl m_listTrackers;
     CListCtrl m_listFiles;
@@ -32,6 +49,10 @@ public:
     CTorrentFile m_torrent;
     std::int32_t m_bSortAscending = 0;
     CString m_strPeerId;
+
+    // Test seam, no setting of the program: sees each tracker query before it runs, so that
+    // a test can shorten its waits or make it trust a test CA.
+    std::function<void(CTrackerQuery&)> m_onPrepareQuery;
 
 protected:
     void DoDataExchange() override;

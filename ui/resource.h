@@ -5,6 +5,9 @@
 constexpr int IDR_MAINFRAME = 132;  // the application icon
 constexpr int IDD_MAIN = 102;       // the main window
 
+// System command of the about item (its text is string 101, msg::kAboutMenuItem).
+constexpr unsigned IDM_ABOUTBOX = 0x0010u;
+
 // Controls of the main window.
 constexpr int IDC_LIST_FILES = 1000;
 constexpr int IDC_LIST_PIECES = 1001;

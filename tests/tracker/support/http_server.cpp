@@ -72,6 +72,24 @@ bool CScriptedHttpServer::WaitReadable(int fd) {
     return false;
 }
 
+void CScriptedHttpServer::Trickle(int fd, const std::string& bytes,
+                                  std::chrono::milliseconds pause) {
+    for (char byte : bytes) {
+        auto due = std::chrono::steady_clock::now() + pause;
+        while (!m_stop && std::chrono::steady_clock::now() < due) {
+            // A client that gave up has closed: stop at once.
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 20) > 0) {
+                char ignored[256];
+                if (::recv(fd, ignored, sizeof ignored, MSG_DONTWAIT) <= 0)
+                    return;
+            }
+        }
+        if (m_stop || ::send(fd, &byte, 1, MSG_NOSIGNAL) != 1)
+            return;
+    }
+}
+
 void CScriptedHttpServer::Serve() {
     for (const Reply& reply : m_replies) {
         if (!WaitReadable(m_listener)) {
@@ -94,7 +112,11 @@ void CScriptedHttpServer::Serve() {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(request);
         }
-        SendAll(client, reply.bytes);
+        if (reply.trickle.count() > 0) {
+            Trickle(client, reply.bytes, reply.trickle);
+        } else {
+            SendAll(client, reply.bytes);
+        }
         if (reply.stall) {
             // Hold on until the client gives up and closes.
             while (WaitReadable(client) && ::recv(client, chunk, sizeof chunk, 0) > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +14,8 @@ public:
     struct Reply {
         std::string bytes;
         bool stall = false;  // keep the connection open after the bytes, sending nothing
+        // When set, the bytes go out one at a time with this pause before each.
+        std::chrono::milliseconds trickle{0};
     };
 
     explicit CScriptedHttpServer(std::vector<Reply> replies);
@@ -27,6 +30,7 @@ public:
 private:
     void Serve();
     bool WaitReadable(int fd);
+    void Trickle(int fd, const std::string& bytes, std::chrono::milliseconds pause);
 
     std::vector<Reply> m_replies;
     int m_listener = -1;

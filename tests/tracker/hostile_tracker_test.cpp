@@ -1,0 +1,188 @@
+// Hostile trackers on loopback, through real sockets: each query ends within its time-outs,
+// with its error text or its answer.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/tracker/support/hostile_udp_tracker.h"
+#include "tests/tracker/support/http_server.h"
+#include "text_messages.h"
+#include "tracker/big_endian.h"
+#include "tracker/tracker_query.h"
+
+namespace {
+
+using namespace std::string_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::uint8_t kHash[20] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
+const char kPeerId[] = "202107020905dartwyn3";
+
+long long MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+struct UdpOutcome {
+    bool ok;
+    CString error;
+    long long milliseconds;
+};
+
+UdpOutcome RunUdp(const std::string& url, CTrackerAnswer& answer, std::uint32_t timeoutMs) {
+    CTrackerQuery query;
+    query.m_udpReceiveTimeout = timeoutMs;
+    const auto start = Clock::now();
+    bool ok = query.Run(url, kHash, kPeerId, &answer, 16384, 0, 0, 0, 0, 0);
+    return {ok, query.GetError(), MillisecondsSince(start)};
+}
+
+}  // namespace
+
+// Copies of the right answer from another port are failed receives: a flood longer than the
+// attempts ends the connect at once with its error text, without waiting for a time-out.
+TEST(HostileUdpTracker, FloodFromAnotherPortUsesUpTheConnectAttempts) {
+    CHostileUdpTracker tracker(Bursts(50, 0, {}));
+    CTrackerAnswer answer;
+    UdpOutcome out = RunUdp(tracker.Url(), answer, 3000);
+    tracker.Finish();
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.error, msg::kUdpConnectError);
+    EXPECT_LT(out.milliseconds, 3000);  // not one receive ran into its time-out
+    EXPECT_EQ(tracker.Connects(), 6);
+    EXPECT_EQ(tracker.Announces(), 0);
+    EXPECT_TRUE(answer.m_peers.empty());
+}
+
+TEST(HostileUdpTracker, FloodDuringTheAnnounceEndsWithItsErrorText) {
+    CHostileUdpTracker tracker(Bursts(0, 50, AnnounceBody(0, PeerRecords(0, 2))));
+    CTrackerAnswer answer;
+    UdpOutcome out = RunUdp(tracker.Url(), answer, 3000);
+    tracker.Finish();
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.error, msg::kUdpAnnounceError);
+    EXPECT_LT(out.milliseconds, 3000);
+    EXPECT_EQ(tracker.Announces(), 2);
+    EXPECT_TRUE(answer.m_peers.empty());
+}
+
+// Bursts shorter than the attempts: the tracker's own answers, queued behind, get through.
+TEST(HostileUdpTracker, ShortBurstsAreOutlastedByTheAttempts) {
+    CHostileUdpTracker tracker(Bursts(5, 1, AnnounceBody(0, PeerRecords(0, 3))));
+    CTrackerAnswer answer;
+    UdpOutcome out = RunUdp(tracker.Url(), answer, 3000);
+    tracker.Finish();
+    EXPECT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(tracker.Connects(), 6);
+    EXPECT_EQ(tracker.Announces(), 2);
+    ASSERT_EQ(answer.m_peers.size(), 3u);
+    EXPECT_EQ(answer.m_peers[2]->m_strAddress, PeerAddressText(2));
+    EXPECT_EQ(answer.m_peers[2]->m_nPort, 1002);
+    EXPECT_EQ(answer.m_interval, 1800);
+}
+
+// The wait for the further datagram takes six receives; a flood uses them up and the answer
+// keeps what the announce answer held.
+TEST(HostileUdpTracker, FloodWhileWaitingForTheFurtherDatagram) {
+    CHostileUdpTracker tracker(
+        WithFurther(AnnounceBody(50, PeerRecords(0, 2)), 6, PeerRecords(100, 10)));
+    CTrackerAnswer answer;
+    UdpOutcome out = RunUdp(tracker.Url(), answer, 3000);
+    tracker.Finish();
+    EXPECT_TRUE(out.ok) << out.error;
+    EXPECT_LT(out.milliseconds, 3000);
+    ASSERT_EQ(answer.m_peers.size(), 2u);
+    EXPECT_EQ(answer.m_peers[1]->m_strAddress, PeerAddressText(1));
+}
+
+// Datagrams longer than a receive takes: the socket keeps 2047 bytes of each, so the answer
+// holds 337 peers and the further datagram 341, the records cut at byte 2047 dropped.
+TEST(HostileUdpTracker, DatagramsBeyond2047BytesOfPeers) {
+    CHostileUdpTracker tracker(WithFurther(AnnounceBody(100000, PeerRecords(0, 2047 / 6 + 1)), 0,
+                                           PeerRecords(1000, 2047 / 6 + 1)));
+    CTrackerAnswer answer;
+    UdpOutcome out = RunUdp(tracker.Url(), answer, 3000);
+    tracker.Finish();
+    EXPECT_TRUE(out.ok) << out.error;
+    ASSERT_EQ(answer.m_peers.size(), 337u + 341u);
+    EXPECT_EQ(answer.m_peers[336]->m_strAddress, PeerAddressText(336));
+    EXPECT_EQ(answer.m_peers[336]->m_nPort, 1336);
+    EXPECT_EQ(answer.m_peers[337]->m_strAddress, PeerAddressText(1000));
+    EXPECT_EQ(answer.m_peers[677]->m_strAddress, PeerAddressText(1340));
+    EXPECT_EQ(answer.m_peers[677]->m_nPort, 2340);
+}
+
+namespace {
+
+struct HttpOutcome {
+    bool ok;
+    CString error;
+    long long milliseconds;
+};
+
+HttpOutcome RunHttp(const std::string& url, CTrackerAnswer& answer, std::uint32_t timeoutMs) {
+    CTrackerQuery query;
+    query.m_connectTimeout = timeoutMs;
+    query.m_sendTimeout = timeoutMs;
+    query.m_receiveTimeout = timeoutMs;
+    const auto start = Clock::now();
+    bool ok = query.Run(url, kHash, kPeerId, &answer, 16384, 0, 0, 0, 0, 0);
+    return {ok, query.GetError(), MillisecondsSince(start)};
+}
+
+}  // namespace
+
+// A byte now and then keeps every single receive short of its time-out, yet the transfer
+// makes no progress worth the name: it ends at the time-out with the client's message.
+TEST(HostileHttpTracker, TrickleOfABytePerSecondAndAHalfEndsAtTheTimeout) {
+    const std::string answer =
+        "d8:intervali1800e5:peers6:\x0a\x00\x00\x01\x1a\xe1"
+        "e"s;
+    CScriptedHttpServer server(
+        {{HttpReply("200 OK", answer), false, std::chrono::milliseconds(1500)}});
+    CTrackerAnswer got;
+    HttpOutcome out = RunHttp(server.BaseUrl() + "/announce", got, 2000);
+    EXPECT_FALSE(out.ok);
+    EXPECT_NE(out.error.find("too slow"), CString::npos) << out.error;
+    // The whole reply would take two minutes; the time-out and its one-second check end it.
+    EXPECT_LT(out.milliseconds, 2000 + 4000);
+    EXPECT_TRUE(got.m_peers.empty());
+}
+
+// 50 MB of compact peers in a valid answer: read whole, every record becomes a peer.
+TEST(HostileHttpTracker, FiftyMegabytesOfPeersAreAnAnswer) {
+    const int count = (50 << 20) / 6;
+    std::string body = "d8:intervali60e5:peers" + std::to_string(count * 6) + ":";
+    body.reserve(body.size() + static_cast<size_t>(count) * 6 + 1);
+    for (int i = 0; i < count; ++i) {
+        const char record[6] = {10,
+                                static_cast<char>(i >> 16),
+                                static_cast<char>(i >> 8),
+                                static_cast<char>(i),
+                                static_cast<char>(0x1a),
+                                static_cast<char>(0xe1)};
+        body.append(record, 6);
+    }
+    body += "e";
+    CScriptedHttpServer server({{HttpReply("200 OK", body)}});
+    body = std::string();
+    CTrackerAnswer answer;
+    HttpOutcome out = RunHttp(server.BaseUrl() + "/announce", answer, 20000);
+    EXPECT_TRUE(out.ok) << out.error;
+    EXPECT_EQ(answer.m_interval, 60);
+    ASSERT_EQ(answer.m_peers.size(), static_cast<size_t>(count));
+    EXPECT_EQ(answer.m_peers.back()->m_strAddress, PeerAddressText(count - 1));
+    EXPECT_EQ(answer.m_peers.back()->m_nPort, 6881);
+}
