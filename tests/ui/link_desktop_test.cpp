@@ -119,7 +119,8 @@ TEST(LinkDesktop, ReadsTheXdgDefaultBrowserAsTheHtmlClass) {
     ASSERT_EQ(desktop.ReadClassesRootDefault(".htm", value), 0);
     EXPECT_EQ(value, "web.desktop");
     ASSERT_EQ(desktop.ReadClassesRootDefault("web.desktop\\shell\\open\\command", value), 0);
-    EXPECT_EQ(value, "\"" + script.toStdString() + "\" --new %1");
+    // Not "\"" + std::string: g++ 12 at -O3 reports a false -Wrestrict for that.
+    EXPECT_EQ(value, std::string("\"").append(script.toStdString()) + "\" --new %1");
     EXPECT_EQ(desktop.ReadClassesRootDefault("gone.desktop\\shell\\open\\command", value),
               ERROR_FILE_NOT_FOUND);
 
@@ -147,7 +148,8 @@ TEST(LinkDesktop, StartsTheRegisteredCommandWithoutAShell) {
               true);
     CLinkDesktop& desktop = RealLinkDesktop();
     const CString command =
-        BuildOpenCommand("\"" + script.toStdString() + "\" \"%1\"", "https://x/?a=1&b=$HOME;ls");
+        BuildOpenCommand(std::string("\"").append(script.toStdString()) + "\" \"%1\"",
+                         "https://x/?a=1&b=$HOME;ls");
     EXPECT_EQ(desktop.Exec(command, SW_SHOW), kOpenStarted);
     QFile file(out);
     for (int i = 0; i < 200 && !file.exists(); ++i) QThread::msleep(10);
