@@ -147,9 +147,8 @@ TEST(LinkDesktop, StartsTheRegisteredCommandWithoutAShell) {
               "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + out.toUtf8() + "'\n",
               true);
     CLinkDesktop& desktop = RealLinkDesktop();
-    const CString command =
-        BuildOpenCommand(std::string("\"").append(script.toStdString()) + "\" \"%1\"",
-                         "https://x/?a=1&b=$HOME;ls");
+    const CString command = BuildOpenCommand(
+        std::string("\"").append(script.toStdString()) + "\" \"%1\"", "https://x/?a=1&b=$HOME;ls");
     EXPECT_EQ(desktop.Exec(command, SW_SHOW), kOpenStarted);
     QFile file(out);
     for (int i = 0; i < 200 && !file.exists(); ++i) QThread::msleep(10);
