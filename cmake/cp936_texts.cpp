@@ -14,7 +14,8 @@ namespace {
 
 bool ToCp936(const std::string& utf8, std::string& out) {
     iconv_t cd = iconv_open("CP936", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
     std::string buf(utf8.size() * 2 + 16, '\0');
     char* in = const_cast<char*>(utf8.data());
     size_t inLeft = utf8.size();
@@ -22,7 +23,8 @@ bool ToCp936(const std::string& utf8, std::string& out) {
     size_t outLeft = buf.size();
     size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
     iconv_close(cd);
-    if (rc == static_cast<size_t>(-1)) return false;
+    if (rc == static_cast<size_t>(-1))
+        return false;
     out.assign(buf.data(), buf.size() - outLeft);
     return true;
 }
@@ -47,7 +49,8 @@ int main(int argc, char** argv) {
     int lineNo = 0;
     while (std::getline(table, line)) {
         ++lineNo;
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         size_t tab = line.find('\t');
         if (tab == std::string::npos) {
             std::cerr << argv[1] << ":" << lineNo << ": missing tab\n";

@@ -18,18 +18,21 @@ class Cp936Tables {
 public:
     Cp936Tables() : m_encode(0x10000, kUnmapped), m_decode(0x10000, kReplacement) {
         iconv_t cd = iconv_open("CP936", "UTF-32LE");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return;
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            return;
         for (std::uint32_t cp = 0; cp < 0x10000; ++cp) {
-            if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-            unsigned char in[4] = {static_cast<unsigned char>(cp), static_cast<unsigned char>(cp >> 8),
-                                   0, 0};
+            if (cp >= 0xD800 && cp <= 0xDFFF)
+                continue;
+            unsigned char in[4] = {static_cast<unsigned char>(cp),
+                                   static_cast<unsigned char>(cp >> 8), 0, 0};
             unsigned char out[8];
             char* inPtr = reinterpret_cast<char*>(in);
             size_t inLeft = sizeof in;
             char* outPtr = reinterpret_cast<char*>(out);
             size_t outLeft = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) continue;
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
+                continue;
             size_t n = sizeof out - outLeft;
             std::uint16_t code = 0;
             if (n == 1) {
@@ -41,7 +44,8 @@ public:
             }
             m_encode[cp] = code;
             // The first Unicode character found for a code is its reading.
-            if (m_decode[code] == kReplacement) m_decode[code] = static_cast<char16_t>(cp);
+            if (m_decode[code] == kReplacement)
+                m_decode[code] = static_cast<char16_t>(cp);
         }
         iconv_close(cd);
     }
@@ -60,7 +64,9 @@ const Cp936Tables& Tables() {
     return tables;
 }
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
     if (cp < 0x10000) {
@@ -97,13 +103,17 @@ std::u16string DecodeUtf8(std::string_view utf8) {
         } else if (c >= 0xE0 && c <= 0xEF) {
             need = 2;
             cp = c & 0x0F;
-            if (c == 0xE0) lo = 0xA0;
-            if (c == 0xED) hi = 0x9F;
+            if (c == 0xE0)
+                lo = 0xA0;
+            if (c == 0xED)
+                hi = 0x9F;
         } else if (c >= 0xF0 && c <= 0xF4) {
             need = 3;
             cp = c & 0x07;
-            if (c == 0xF0) lo = 0x90;
-            if (c == 0xF4) hi = 0x8F;
+            if (c == 0xF0)
+                lo = 0x90;
+            if (c == 0xF4)
+                hi = 0x8F;
         } else {
             out.push_back(kReplacement);
             ++i;
@@ -114,7 +124,8 @@ std::u16string DecodeUtf8(std::string_view utf8) {
         while (taken < need && j < n) {
             unsigned char t = s[j];
             bool ok = taken == 0 ? (t >= lo && t <= hi) : IsContinuation(t);
-            if (!ok) break;
+            if (!ok)
+                break;
             cp = (cp << 6) | (t & 0x3F);
             ++j;
             ++taken;

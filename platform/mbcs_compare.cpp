@@ -2,7 +2,9 @@
 
 namespace {
 
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+bool IsLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
 
 // Reads the next character unit at `pos` and advances past it.
 unsigned NextUnit(std::string_view text, size_t& pos) {
@@ -10,7 +12,8 @@ unsigned NextUnit(std::string_view text, size_t& pos) {
     if (IsLeadByte(c) && pos < text.size()) {
         return (static_cast<unsigned>(c) << 8) | static_cast<unsigned char>(text[pos++]);
     }
-    if (c >= 'A' && c <= 'Z') return c + ('a' - 'A');
+    if (c >= 'A' && c <= 'Z')
+        return c + ('a' - 'A');
     return c;
 }
 
@@ -22,9 +25,12 @@ int MbsICmp(std::string_view a, std::string_view b) {
     while (i < a.size() && j < b.size()) {
         unsigned ua = NextUnit(a, i);
         unsigned ub = NextUnit(b, j);
-        if (ua != ub) return ua < ub ? -1 : 1;
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
     }
-    if (i < a.size()) return 1;
-    if (j < b.size()) return -1;
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
     return 0;
 }

@@ -2,7 +2,9 @@
 
 #include "platform/codepage.h"
 
-std::u16string Utf8ToWide(std::string_view bytes) { return DecodeUtf8(bytes); }
+std::u16string Utf8ToWide(std::string_view bytes) {
+    return DecodeUtf8(bytes);
+}
 
 std::string Utf8ToAnsi(std::string_view bytes) {
     // Plain ASCII is the same in both code pages.
@@ -13,7 +15,8 @@ std::string Utf8ToAnsi(std::string_view bytes) {
             break;
         }
     }
-    if (ascii) return std::string(bytes);
+    if (ascii)
+        return std::string(bytes);
     return EncodeCp936(DecodeUtf8(bytes));
 }
 
@@ -27,7 +30,8 @@ CString UrlEncode(const void* data, size_t length) {
     out.reserve(length * 3);
     for (size_t i = 0; i < length; ++i) {
         unsigned char b = bytes[i];
-        bool letterOrDigit = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
+        bool letterOrDigit =
+            (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9');
         if (letterOrDigit || b == '-' || b == '_' || b == '.' || b == '~') {
             out.push_back(static_cast<char>(b));
         } else if (b == ' ') {

@@ -21,21 +21,27 @@ CString FormatScaled(std::int64_t value, int shift, const char* unit) {
 CString FormatFileSize(std::int64_t bytes) {
     // No valid length is negative; below the 32-bit range the whole value is shown rather
     // than its meaningless low 32 bits.
-    if (bytes < INT32_MIN) return FormatString("%" PRId64 " ", bytes);
-    if (bytes < 1024) return FormatString("%d ", static_cast<std::int32_t>(bytes));
-    if (bytes < 1048576) return FormatScaled(bytes, 10, "KB");
-    if (bytes < 1073741824) return FormatScaled(bytes, 20, "MB");
+    if (bytes < INT32_MIN)
+        return FormatString("%" PRId64 " ", bytes);
+    if (bytes < 1024)
+        return FormatString("%d ", static_cast<std::int32_t>(bytes));
+    if (bytes < 1048576)
+        return FormatScaled(bytes, 10, "KB");
+    if (bytes < 1073741824)
+        return FormatScaled(bytes, 20, "MB");
     return FormatScaled(bytes, 30, "GB");
 }
 
 CString BytesToHex(const void* data, std::int32_t count, const CString& separator) {
     static constexpr char kDigits[] = "0123456789abcdef";
     CString text;
-    if (count <= 0) return text;
+    if (count <= 0)
+        return text;
     const auto* bytes = static_cast<const unsigned char*>(data);
     text.reserve(static_cast<size_t>(count) * (2 + separator.size()));
     for (std::int32_t i = 0; i < count; ++i) {
-        if (!text.empty()) text += separator;
+        if (!text.empty())
+            text += separator;
         text.push_back(kDigits[bytes[i] >> 4]);
         text.push_back(kDigits[bytes[i] & 0x0F]);
     }

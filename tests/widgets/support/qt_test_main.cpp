@@ -8,7 +8,8 @@
 
 int main(int argc, char** argv) {
     // Test discovery runs without the test environment; never reach for a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     PrepareIconTheme();
     testing::InitGoogleTest(&argc, argv);

@@ -30,5 +30,6 @@ int CRecordingModalHost::RunModal(CDialog& dialog) {
 
 void EnsureQtApp() {
     // The test program's main (qt_test_main.cpp) made it.
-    if (!QApplication::instance()) std::abort();
+    if (!QApplication::instance())
+        std::abort();
 }
