@@ -96,10 +96,14 @@ QStringList MimeTypesOfExtension(const CString& ext) {
 class CRealLinkDesktop final : public CLinkDesktop {
 public:
     int ShellOpen(const CString& address, int /*showCommand*/) override {
+        // Qt's desktop services only start xdg-open detached and take that for success, so
+        // a desktop without a browser would fail silently: run the opener here and hear it.
+        const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+        if (!opener.isEmpty())
+            return RunDesktopOpener(opener, address, kOpenerWaitMs);
         if (QDesktopServices::openUrl(QUrl(ToQString(address), QUrl::TolerantMode)))
             return kOpenStarted;
-        return RunDesktopOpener(QStandardPaths::findExecutable(QStringLiteral("xdg-open")), address,
-                                kOpenerWaitMs);
+        return ERROR_FILE_NOT_FOUND;
     }
 
     int ReadClassesRootDefault(const CString& subKey, CString& value) override {

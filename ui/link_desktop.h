@@ -42,8 +42,8 @@ public:
     virtual void MessageBeep(unsigned type) = 0;
 };
 
-// The desktop of this machine: QDesktopServices, then xdg-open; the XDG default application
-// for HTML and its desktop entry stand in for the file-type classes.
+// The desktop of this machine: xdg-open, waited for (else QDesktopServices); the XDG default
+// application for HTML and its desktop entry stand in for the file-type classes.
 CLinkDesktop& RealLinkDesktop();
 
 // The fallback's command: `registered` cut at the first quoted "%1" (quote included), else at

@@ -192,3 +192,24 @@ TEST(LinkDesktop, MapsTheDesktopOpenersVerdict) {
     EXPECT_EQ(RunDesktopOpener(opener("busy", "sleep 1"), "https://x/", 100), kOpenStarted);
     EXPECT_LT(timer.elapsed(), 900);
 }
+
+// Qt's desktop services start xdg-open detached and call that success, so an opener that
+// finds no browser must still be heard: the link shows its failure box then.
+TEST(LinkDesktop, ShellOpenHearsTheOpenersVerdict) {
+    QTemporaryDir dir;
+    const QString log = dir.path() + "/opened.txt";
+    WriteFile(dir.path() + "/xdg-open", "#!/bin/sh\necho \"$1\" > '" + log.toUtf8() + "'\nexit 3\n",
+              true);
+    const QByteArray savedPath = qgetenv("PATH");
+    const QByteArray savedBrowser = qgetenv("BROWSER");
+    qputenv("PATH", dir.path().toUtf8() + ":/usr/bin:/bin");
+    qunsetenv("BROWSER");
+    const int result = RealLinkDesktop().ShellOpen("https://x/", SW_SHOW);
+    qputenv("PATH", savedPath);
+    if (!savedBrowser.isEmpty())
+        qputenv("BROWSER", savedBrowser);
+    EXPECT_EQ(result, SE_ERR_NOASSOC);
+    QFile file(log);
+    for (int i = 0; i < 200 && !file.exists(); ++i) QThread::msleep(10);
+    EXPECT_TRUE(file.exists());
+}
