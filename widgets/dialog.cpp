@@ -277,9 +277,17 @@ CModalHost& CDialog::GetModalHost() const {
         return *m_pHost;
     if (m_pParent)
         return m_pParent->GetModalHost();
-    // Like a dialog without an explicit parent, fall back on the window the user works in.
+    // Like a dialog without an explicit parent, fall back on the window the user works in,
+    // unless that is this dialog or one opened from it: that one would ask us back.
+    const auto opensFromHere = [this](const CDialog* dialog) {
+        for (; dialog; dialog = dialog->m_pParent)
+            if (dialog == this)
+                return true;
+        return false;
+    };
     for (QWidget* window : {QApplication::activeModalWidget(), QApplication::activeWindow()}) {
-        if (auto* owner = dynamic_cast<CDialogWindow*>(window); owner && &owner->Owner() != this)
+        if (auto* owner = dynamic_cast<CDialogWindow*>(window);
+            owner && !opensFromHere(&owner->Owner()))
             return owner->Owner().GetModalHost();
     }
     return RealModalHost();

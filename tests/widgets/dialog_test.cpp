@@ -254,6 +254,28 @@ TEST(Dialog, ModalHostAnswersNestedDialogsAndBoxes) {
     outer.GetWindow()->hide();
 }
 
+// The real program sets no host: a box from a dialog opened by the main window, while that
+// dialog is the active modal window, must find the real host instead of asking its parent,
+// which asks the active dialog again (this hung the about dialog's link).
+TEST(Dialog, HostLookupWithoutHostsEndsAtTheRealHost) {
+    EnsureQtApp();
+    CSampleDlg main;
+    main.Create();
+    class CChild : public CDialog {
+    public:
+        explicit CChild(CDialog* parent) : CDialog(SampleTemplate(), parent) {}
+    } about(&main);
+    about.Create();
+    about.GetWindow()->setWindowModality(Qt::ApplicationModal);
+    about.GetWindow()->show();
+    QApplication::setActiveWindow(about.GetWindow());
+    ASSERT_EQ(QApplication::activeModalWidget(), about.GetWindow());
+    EXPECT_EQ(&about.GetModalHost(), &RealModalHost());
+    EXPECT_EQ(&main.GetModalHost(), &RealModalHost());
+    EXPECT_EQ(&ModalHostFor(about.GetDlgItem(13)), &RealModalHost());
+    about.GetWindow()->hide();
+}
+
 TEST(Dialog, FileDialogThroughTheHost) {
     EnsureQtApp();
     CRecordingModalHost host;
