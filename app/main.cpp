@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     }
     QApplication qt(argc, argv);
     PrepareIconTheme();
+    InstallChineseQtTexts();
     CMainApp app;
     app.InitInstance();
     return app.ExitInstance();

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
-  qt6-base-dev libgl-dev libcurl4-openssl-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtorrent-rasterbar-dev
   adwaita-icon-theme xdg-utils fonts-noto-cjk fonts-arphic-uming
   mktorrent transmission-cli opentracker socat openssl

@@ -1,5 +1,11 @@
 #include "widgets/resources.h"
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -36,4 +42,14 @@ void PrepareIconTheme() {
         QIcon::setThemeName(QStringLiteral("Adwaita"));
     if (QIcon::fallbackThemeName().isEmpty())
         QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+}
+
+QTranslator* InstallChineseQtTexts() {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                          QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    QCoreApplication::installTranslator(translator.get());
+    translator->setParent(QCoreApplication::instance());
+    return translator.release();
 }
