@@ -192,6 +192,12 @@ TEST(HostileHttpTracker, FiftyMegabytesOfPeersAreAnAnswer) {
     EXPECT_EQ(answer.m_peers.back()->m_nPort, 6881);
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QF_ASAN_ALLOCATOR 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QF_ASAN_ALLOCATOR)
 namespace {
 
 // Caps the address space a little above what the process maps now, runs one query and exits
@@ -221,15 +227,11 @@ namespace {
 }
 
 }  // namespace
+#endif
 
 // Memory that runs out while a valid answer becomes peers ends the query with the "Unknow
 // Exception" text, not the program. The query runs in a fresh child process (so no freed
 // heap of earlier tests is at hand) whose address space is capped.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QF_ASAN_ALLOCATOR 1
-#endif
-#endif
 TEST(HostileHttpTracker, MemoryRunningOutWhileMakingPeersEndsOnlyTheQuery) {
 #if defined(__SANITIZE_ADDRESS__) || defined(QF_ASAN_ALLOCATOR)
     GTEST_SKIP() << "the sanitizer's allocator reports exhaustion instead of throwing";
