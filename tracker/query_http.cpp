@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 #include "tracker/announce_answer.h"
 #include "tracker/http_client.h"
@@ -8,6 +10,7 @@
 
 #include "platform/string_format.h"
 #include "text/convert.h"
+#include "text_messages.h"
 
 namespace {
 
@@ -67,9 +70,20 @@ bool CTrackerQuery::QueryHttp(const CString& url, const std::uint8_t* infoHash, 
         m_strError = HttpFailureText(result);
         return false;
     }
-    if (result.m_nStatus == 200) {
-        return ParseAnnounceAnswer(result.m_body.data(), result.m_body.size(), *answer, m_strError);
+    // A large answer can exhaust memory while it becomes peers or text: that ends the query
+    // like a body that could not be stored, not the program.
+    const size_t peersBefore = answer->m_peers.size();
+    try {
+        if (result.m_nStatus == 200) {
+            return ParseAnnounceAnswer(result.m_body.data(), result.m_body.size(), *answer,
+                                       m_strError);
+        }
+        m_strError = Utf8ToAnsi(TextUpToNul(result.m_body));
+    } catch (const std::bad_alloc&) {
+        answer->m_peers.erase(answer->m_peers.begin() + static_cast<std::ptrdiff_t>(peersBefore),
+                              answer->m_peers.end());
+        result.m_body = std::string();
+        m_strError = FormatString(msg::kFormatUnknownException, ENOMEM);
     }
-    m_strError = Utf8ToAnsi(TextUpToNul(result.m_body));
     return false;
 }

@@ -5,11 +5,15 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -21,6 +25,7 @@
 #include "tests/tracker/support/http_server.h"
 #include "text_messages.h"
 #include "tracker/big_endian.h"
+#include "tracker/network.h"
 #include "tracker/tracker_query.h"
 
 namespace {
@@ -185,4 +190,59 @@ TEST(HostileHttpTracker, FiftyMegabytesOfPeersAreAnAnswer) {
     ASSERT_EQ(answer.m_peers.size(), static_cast<size_t>(count));
     EXPECT_EQ(answer.m_peers.back()->m_strAddress, PeerAddressText(count - 1));
     EXPECT_EQ(answer.m_peers.back()->m_nPort, 6881);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QF_ASAN_ALLOCATOR 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QF_ASAN_ALLOCATOR)
+namespace {
+
+// Caps the address space a little above what the process maps now, runs one query and exits
+// 0 when it failed with the out-of-memory text, 1 for any other outcome, 3 when it threw.
+[[noreturn]] void QueryWithLittleMemoryLeft(const std::string& url) {
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (64 << 20);
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+        ::_exit(2);
+    try {
+        CTrackerQuery query;
+        CTrackerAnswer answer;
+        const bool ok = query.Run(url, kHash, kPeerId, &answer, 16384, 0, 0, 0, 0, 0);
+        const CString expected =
+            "Unknow Exception occur\xa1\xbe" + std::to_string(ENOMEM) + "\xa1\xbf!";
+        ::_exit(!ok && query.GetError() == expected ? 0 : 1);
+    } catch (...) {
+        ::_exit(3);
+    }
+}
+
+}  // namespace
+#endif
+
+// Memory that runs out while a valid answer becomes peers ends the query with the "Unknow
+// Exception" text, not the program. The query runs in a fresh child process (so no freed
+// heap of earlier tests is at hand) whose address space is capped.
+TEST(HostileHttpTracker, MemoryRunningOutWhileMakingPeersEndsOnlyTheQuery) {
+#if defined(__SANITIZE_ADDRESS__) || defined(QF_ASAN_ALLOCATOR)
+    GTEST_SKIP() << "the sanitizer's allocator reports exhaustion instead of throwing";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const int count = 2 << 20;  // a 12 MB body, about 130 MB of peers
+    CScriptedHttpServer server(
+        {{HttpReply("200 OK", "d8:intervali60e5:peers" + std::to_string(count * 6) + ":" +
+                                  std::string(static_cast<size_t>(count) * 6, '\x0a') + "e")}});
+    ASSERT_TRUE(NetworkStartup());
+    EXPECT_EXIT(QueryWithLittleMemoryLeft(server.BaseUrl() + "/announce"),
+                testing::ExitedWithCode(0), "");
+#endif
 }

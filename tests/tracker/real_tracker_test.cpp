@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -171,6 +172,55 @@ TEST(UdpSocket, SilentTrackerGetsSixConnectRequests) {
         ++requests;
     }
     EXPECT_EQ(requests, 6);
+    ::close(silent);
+}
+
+// The socket outlives its query until the next UDP query on the same object closes it; a
+// URL that cannot be split leaves it as it is.
+TEST(UdpSocket, NextQueryClosesTheSocketOfTheLast) {
+    int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string url = "udp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    CTrackerQuery query;
+    query.m_udpReceiveTimeout = 50;
+    query.m_nUdpConnectAttempts = 1;
+    std::uint8_t hash[20] = {};
+    auto run = [&](const std::string& target) {
+        CTrackerAnswer answer;
+        return query.Run(target, hash, "202107020905dartwyn3", &answer, 1, 0, 0, 0, 0, 0);
+    };
+    // The same descriptor number may come back for the next socket: tell sockets by inode.
+    auto inode = [](int fd) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    auto handle = [&] {
+        auto* socket = dynamic_cast<CUdpSocket*>(query.m_socket.get());
+        return socket != nullptr ? socket->Handle() : -1;
+    };
+
+    EXPECT_FALSE(run(url));
+    const int first = handle();
+    ASSERT_NE(first, -1);
+    const ino_t firstInode = inode(first);
+    ASSERT_NE(firstInode, ino_t{0});
+
+    EXPECT_FALSE(run("udp://:1/"));
+    EXPECT_EQ(query.GetError(), msg::kUrlFormatError);
+    EXPECT_EQ(handle(), first);
+    EXPECT_EQ(inode(first), firstInode);
+
+    EXPECT_FALSE(run(url));
+    EXPECT_EQ(query.GetError(), msg::kUdpConnectError);
+    ASSERT_NE(handle(), -1);
+    EXPECT_NE(inode(handle()), firstInode);
+    EXPECT_NE(inode(first), firstInode);  // closed, or the number now names the new socket
     ::close(silent);
 }
 
