@@ -227,7 +227,8 @@ private:
     }
     std::string Bytes(size_t n) {
         std::string s;
-        for (size_t i = 0; i < n; ++i) s.push_back(Below(3) ? Letter() : static_cast<char>(Below(256)));
+        for (size_t i = 0; i < n; ++i)
+            s.push_back(Below(3) ? Letter() : static_cast<char>(Below(256)));
         return s;
     }
     std::string Key() {
