@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/torrent/bencode_writer.h"
 #include "torrent/torrent_file.h"
@@ -166,6 +167,26 @@ TEST(InfoSection, ClearEmptiesEverything) {
     EXPECT_EQ(info.m_nPiecesLen, 0);
     EXPECT_EQ(info.m_pPieces, nullptr);
     EXPECT_TRUE(info.m_listEntries.empty());
+}
+
+TEST(FileEntryList, EntriesStayPutWhileTheListGrows) {
+    // The window's rows hold entry pointers while a torrent of many files is read in.
+    CFileEntryList list;
+    std::vector<const CFileEntry*> seen;
+    for (std::int32_t i = 0; i < 20000; ++i) {
+        if (i % 7000 == 0)
+            list.reserve(static_cast<size_t>(i) + 3000);  // reserves smaller than what follows
+        CFileEntry& entry = list.Add();
+        entry.m_nIndex = i;
+        entry.m_strPath = "file-" + std::to_string(i);
+        seen.push_back(&entry);
+    }
+    ASSERT_EQ(list.size(), seen.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+        ASSERT_EQ(list[i].get(), seen[i]) << i;
+        ASSERT_EQ(seen[i]->m_nIndex, static_cast<std::int32_t>(i));
+        ASSERT_EQ(seen[i]->m_strPath, "file-" + std::to_string(i));
+    }
 }
 
 }  // namespace
