@@ -72,7 +72,7 @@ StrSpan ScanString(const CParseInput& in, std::int64_t pos) {
 bool EnterContainer(CParseInput& in, int depth) {
     if (depth > CParseInput::kMaxDepth)
         in.MarkTooDeep();
-    return !in.TooDeep();
+    return !in.Stopped();
 }
 
 // Creates the node for the element at `pos`, chosen by its first byte, in the tree's arena
@@ -162,7 +162,7 @@ bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
     std::vector<CNodePtr>& pending = in.PendingElements();
     const size_t first = pending.size();
     if (EnterContainer(in, depth)) {
-        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
+        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.Stopped();
              c = in.At(pos + at)) {
             INode* child = ParseElement(in, pos + at, depth + 1);
             at += child->m_nParsedLen;
@@ -195,9 +195,10 @@ bool CNodeDict::Parse(const char* data, size_t size) {
     m_pArena = std::make_unique<CNodeArena>(size);
     CParseInput in(data, size, *m_pArena);
     bool ok = Parse(in, 0, 0);
-    if (in.TooDeep() || !ok) {
+    if (in.Stopped() || !ok) {
+        const bool stopped = in.Stopped();
         RemoveAll();
-        if (in.TooDeep())
+        if (stopped)
             m_nParsedLen = 0;
         return false;
     }
@@ -212,7 +213,7 @@ bool CNodeDict::Parse(CParseInput& in, std::int64_t pos, int depth) {
     std::vector<CMapEntry>& pending = in.PendingEntries();
     const size_t first = pending.size();
     if (EnterContainer(in, depth)) {
-        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
+        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.Stopped();
              c = in.At(pos + at)) {
             // Any byte starts a key: keys are always read as byte strings.
             StrSpan key = ScanString(in, pos + at);

@@ -30,6 +30,8 @@ public:
 
     bool TooDeep() const { return m_tooDeep; }
     void MarkTooDeep() { m_tooDeep = true; }
+    // Too deep, or the tree outgrew its arena's budget: the root's parse fails.
+    bool Stopped() const { return m_tooDeep || m_arena.OverBudget(); }
 
     CNodeArena& Arena() { return m_arena; }
     std::vector<CNodePtr>& PendingElements() { return m_pendingElements; }
@@ -153,7 +155,8 @@ public:
     ~CNodeDict() override;
     // Entry point for callers, on a root (a member or local of its owner): parses the
     // dictionary at the start of `size` bytes into a new tree that this root owns. False when
-    // `data` is null, the first byte is not "d", or the nesting is deeper than the limit; the
+    // `data` is null, the first byte is not "d", the nesting is deeper than the limit, or the
+    // tree would take more memory than any real input needs (CNodeArena::BudgetFor); the
     // dictionary is empty then.
     bool Parse(const char* data, size_t size);
     bool Parse(std::string_view input) { return Parse(input.data(), input.size()); }

@@ -28,8 +28,18 @@ struct CNodeArena::Block {
     size_t nBytes;  // the whole allocation, header included
 };
 
+size_t CNodeArena::BudgetFor(size_t inputSize) {
+    constexpr size_t kPerInputByte = 16;
+    constexpr size_t kBase = 64u << 20;
+    constexpr size_t kCeiling = size_t{2} << 30;
+    if (inputSize >= (kCeiling - kBase) / kPerInputByte)
+        return kCeiling;
+    return kPerInputByte * inputSize + kBase;
+}
+
 CNodeArena::CNodeArena(size_t inputSize)
-    : m_nNextBlock(RoundUp(std::clamp(inputSize, kMinBlock, kMaxBlock / 2), kMinBlock)) {}
+    : m_nNextBlock(RoundUp(std::clamp(inputSize, kMinBlock, kMaxBlock / 2), kMinBlock)),
+      m_nBudget(BudgetFor(inputSize)) {}
 
 CNodeArena::~CNodeArena() {
     while (m_pBlocks != nullptr) {

@@ -11,7 +11,7 @@
 // nothing that matters may live here.
 class CNodeArena {
 public:
-    // `inputSize` sizes the first block: a tree takes a few times its input.
+    // `inputSize` sizes the first block (a tree takes a few times its input) and the budget.
     explicit CNodeArena(size_t inputSize);
     ~CNodeArena();
     CNodeArena(const CNodeArena&) = delete;
@@ -33,6 +33,10 @@ public:
 
     // Bytes reserved from the system (blocks, whether touched or not).
     size_t ReservedBytes() const { return m_nReserved; }
+    // Real trees take a few times their input; hostile bytes (one node per stray byte) can
+    // take fifty times. Past the budget the arena still serves, and the parse gives up.
+    bool OverBudget() const { return m_nReserved > m_nBudget; }
+    static size_t BudgetFor(size_t inputSize);
 
 private:
     struct Block;
@@ -45,4 +49,5 @@ private:
     Block* m_pBlocks = nullptr;  // every block, newest first
     size_t m_nNextBlock;         // size of the next shared block
     size_t m_nReserved = 0;
+    size_t m_nBudget;
 };
