@@ -169,18 +169,7 @@ TEST(HostileHttpTracker, TrickleOfABytePerSecondAndAHalfEndsAtTheTimeout) {
 // 50 MB of compact peers in a valid answer: read whole, every record becomes a peer.
 TEST(HostileHttpTracker, FiftyMegabytesOfPeersAreAnAnswer) {
     const int count = (50 << 20) / 6;
-    std::string body = "d8:intervali60e5:peers" + std::to_string(count * 6) + ":";
-    body.reserve(body.size() + static_cast<size_t>(count) * 6 + 1);
-    for (int i = 0; i < count; ++i) {
-        const char record[6] = {10,
-                                static_cast<char>(i >> 16),
-                                static_cast<char>(i >> 8),
-                                static_cast<char>(i),
-                                static_cast<char>(0x1a),
-                                static_cast<char>(0xe1)};
-        body.append(record, 6);
-    }
-    body += "e";
+    std::string body = CompactPeersAnswer(count);
     CScriptedHttpServer server({{HttpReply("200 OK", body)}});
     body = std::string();
     CTrackerAnswer answer;

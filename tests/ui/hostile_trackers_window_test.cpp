@@ -152,17 +152,8 @@ TEST_F(HostileTrackersWindow, HttpRedirectToAFileUrlShowsTheClientsRefusal) {
 // A megabyte of compact peers: 174,762 lines in the peer dialog, shown in a moment.
 TEST_F(HostileTrackersWindow, HttpAnswerWithAMegabyteOfPeers) {
     const int count = (1 << 20) / 6;
-    std::string body = "d8:intervali60e5:peers" + std::to_string(count * 6) + ":";
-    for (int i = 0; i < count; ++i) {
-        const char record[6] = {10,
-                                static_cast<char>(i >> 16),
-                                static_cast<char>(i >> 8),
-                                static_cast<char>(i),
-                                static_cast<char>(0x1a),
-                                static_cast<char>(0xe1)};
-        body.append(record, 6);
-    }
-    CScriptedHttpServer server({{HttpReply("200 OK", body + "e")}});
+    const std::string body = CompactPeersAnswer(count);
+    CScriptedHttpServer server({{HttpReply("200 OK", body)}});
     DoubleClickPiece(server.BaseUrl() + "/announce");
     EXPECT_TRUE(host.m_messageBoxes.empty()) << LastBox();
     EXPECT_EQ(m_nPeersShown, static_cast<size_t>(count));

@@ -26,6 +26,21 @@ void SendAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+std::string CompactPeersAnswer(int count) {
+    std::string body = "d8:intervali60e5:peers" + std::to_string(count * 6) + ":";
+    body.reserve(body.size() + static_cast<size_t>(count) * 6 + 1);
+    for (int i = 0; i < count; ++i) {
+        const char record[6] = {10,
+                                static_cast<char>(i >> 16),
+                                static_cast<char>(i >> 8),
+                                static_cast<char>(i),
+                                static_cast<char>(0x1a),
+                                static_cast<char>(0xe1)};
+        body.append(record, 6);
+    }
+    return body + "e";
+}
+
 std::string HttpReply(const std::string& status, const std::string& body,
                       const std::string& headers) {
     return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +

@@ -41,6 +41,10 @@ private:
     std::thread m_thread;
 };
 
+// A tracker answer "d8:intervali60e5:peers...e" with `count` compact peers 10.x.y.z:6881,
+// where x.y.z is the peer's number.
+std::string CompactPeersAnswer(int count);
+
 // "HTTP/1.1 <status>" with Content-Length, Connection: close, `headers` and `body`.
 std::string HttpReply(const std::string& status, const std::string& body,
                       const std::string& headers = "");
