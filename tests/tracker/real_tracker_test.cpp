@@ -35,6 +35,31 @@ const InfoHash kUnlisted = MakeHash(0x80);
 const std::set<std::pair<std::string, int>> kSeeders = {
     {"127.0.0.1", 6881}, {"127.0.0.1", 6882}, {"127.0.0.1", 51413}};
 
+// A UDP socket bound on loopback that never answers; closed with the test.
+class CSilentUdpPeer {
+public:
+    CSilentUdpPeer() : m_fd(::socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_nPort = ntohs(address.sin_port);
+    }
+    ~CSilentUdpPeer() { ::close(m_fd); }
+    CSilentUdpPeer(const CSilentUdpPeer&) = delete;
+    CSilentUdpPeer& operator=(const CSilentUdpPeer&) = delete;
+
+    int Fd() const { return m_fd; }
+    std::uint16_t Port() const { return m_nPort; }
+    std::string Url() const { return "udp://127.0.0.1:" + std::to_string(m_nPort); }
+
+private:
+    int m_fd;
+    std::uint16_t m_nPort = 0;
+};
+
 class RealTracker : public testing::Test {
 protected:
     void SetUp() override {
@@ -150,42 +175,30 @@ TEST_F(RealTracker, HttpsThroughATlsFront) {
 // A loopback UDP peer that never answers: the real socket's receive time-out and the
 // attempt count, with the wait shortened.
 TEST(UdpSocket, SilentTrackerGetsSixConnectRequests) {
-    int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
+    CSilentUdpPeer silent;
+    ASSERT_NE(silent.Port(), 0);
 
     CTrackerQuery query;
     query.m_udpReceiveTimeout = 100;
     CTrackerAnswer answer;
     std::uint8_t hash[20] = {};
-    std::string url = "udp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    EXPECT_FALSE(query.Run(url, hash, "202107020905dartwyn3", &answer, 1, 0, 0, 0, 0, 0));
+    EXPECT_FALSE(query.Run(silent.Url(), hash, "202107020905dartwyn3", &answer, 1, 0, 0, 0, 0, 0));
     EXPECT_EQ(query.GetError(), msg::kUdpConnectError);
 
     int requests = 0;
     std::uint8_t datagram[64];
-    while (::recv(silent, datagram, sizeof datagram, MSG_DONTWAIT) == 16) {
+    while (::recv(silent.Fd(), datagram, sizeof datagram, MSG_DONTWAIT) == 16) {
         ++requests;
     }
     EXPECT_EQ(requests, 6);
-    ::close(silent);
 }
 
 // The socket outlives its query until the next UDP query on the same object closes it; a
 // URL that cannot be split leaves it as it is.
 TEST(UdpSocket, NextQueryClosesTheSocketOfTheLast) {
-    int silent = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string url = "udp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    CSilentUdpPeer silent;
+    ASSERT_NE(silent.Port(), 0);
+    const std::string url = silent.Url();
 
     CTrackerQuery query;
     query.m_udpReceiveTimeout = 50;
@@ -221,7 +234,6 @@ TEST(UdpSocket, NextQueryClosesTheSocketOfTheLast) {
     ASSERT_NE(handle(), -1);
     EXPECT_NE(inode(handle()), firstInode);
     EXPECT_NE(inode(first), firstInode);  // closed, or the number now names the new socket
-    ::close(silent);
 }
 
 TEST(UdpSocket, UrlWithoutHostIsAFormatError) {

@@ -1,10 +1,10 @@
 #include "widgets/resources.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTranslator>
-#include <gtest/gtest.h>
 #include <memory>
 
 #include "text_messages.h"
