@@ -15,8 +15,8 @@ build() {
   cmake --build "$1" -j"$jobs" >"$1/build.log" 2>&1 || { tail -n 80 "$1/build.log"; exit 1; }
 }
 
-echo "== normal build (g++)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+echo "== normal build (g++; the benchmark is built too, not run)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQF_BENCH=ON \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 build build
 ctest --test-dir build --output-on-failure -j"$jobs" --label-exclude fuzz
