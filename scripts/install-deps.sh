@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libtorrent-rasterbar-dev
   adwaita-icon-theme xdg-utils fonts-noto-cjk fonts-arphic-uming
   mktorrent transmission-cli opentracker socat openssl
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick openbox python3-xlib strace
+  desktop-file-utils appstream qt6-wayland libssl-dev python3-libtorrent
 )
 
 missing=()
