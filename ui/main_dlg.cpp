@@ -1,5 +1,7 @@
 #include "ui/main_dlg.h"
 
+#include <QKeySequence>
+#include <QShortcut>
 #include <ctime>
 #include <filesystem>
 
@@ -14,6 +16,7 @@
 #include "ui/input_free_wait.h"
 #include "ui/main_dialog_template.h"
 #include "ui/peer_info_dlg.h"
+#include "ui/properties_dlg.h"
 #include "ui/resource.h"
 #include "widgets/modal_host.h"
 #include "widgets/resources.h"
@@ -64,8 +67,11 @@ bool CMainDlg::OnInitDialog() {
     const CString aboutItem = msg::kAboutMenuItem;
     if (CSystemMenu* menu = GetSystemMenu(); menu && !aboutItem.empty()) {
         menu->AppendMenu(MF_SEPARATOR);
+        menu->AppendMenu(MF_STRING, IDM_PROPERTIES, msg::kPropsMenuItem);
         menu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutItem);
     }
+    auto* propertiesKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), GetWindow());
+    QObject::connect(propertiesKey, &QShortcut::activated, [this] { OnProperties(); });
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
@@ -100,6 +106,7 @@ bool CMainDlg::OnInitDialog() {
     m_listFiles.OnItemChanged([this](const ListNotify& n) { OnItemChangedFileList(n); });
     m_listPieces.OnItemChanged([this](const ListNotify& n) { OnItemChangedPieceList(n); });
     m_listPieces.OnDblClk([this](const ListNotify& n) { OnDblClkPieceList(n); });
+    m_listTrackers.OnDblClk([this](const ListNotify& n) { OnDblClkTrackerList(n); });
 
     m_strPeerId = MakePeerId();
     return true;
@@ -134,6 +141,8 @@ void CMainDlg::OpenTorrent(const CString& path) {
 
     // Program text is code page 936; the file system takes UTF-8 names.
     const std::filesystem::path file(EncodeUtf8(DecodeCp936(path)));
+    CFileStamp stampBefore;
+    const bool stamped = StampFile(file, stampBefore);
     if (!m_torrent.Load(file)) {
         // A file that opened but did not parse emptied the document (and its root): no row
         // may outlive it. A file that was refused before parsing (missing, no access, not a
@@ -141,11 +150,14 @@ void CMainDlg::OpenTorrent(const CString& path) {
         const bool changed = m_torrent.m_info.m_pPieces.get() != piecesBefore ||
                              m_torrent.m_info.m_listEntries.data() != entriesBefore ||
                              m_torrent.m_info.m_listEntries.size() != countBefore;
-        if (changed || m_torrent.m_root.m_map.IsEmpty())
+        if (changed || m_torrent.m_root.m_map.IsEmpty()) {
             ClearDisplay();
+            m_loadedSource.Forget();
+        }
         MessageBox(msg::kParseFailed, msg::kPrompt, MB_OK | MB_ICONERROR);
         return;
     }
+    m_loadedSource.Remember(file, stamped ? &stampBefore : nullptr);
     ClearDisplay();
     ShowDocument();
 }
@@ -334,5 +346,58 @@ void CMainDlg::OnSysCommand(unsigned id, std::intptr_t param) {
         about.DoModal();
         return;
     }
+    if ((id & 0xFFF0u) == IDM_PROPERTIES) {
+        OnProperties();
+        return;
+    }
     CDialog::OnSysCommand(id, param);
+}
+
+void CMainDlg::OnProperties() {
+    CTorrentFacts facts;
+    CTorrentIdentity identity;
+    {
+        CWaitCursor wait;
+        facts = ReadTorrentFacts(m_torrent.m_root);
+        identity = IdentifyLoadedTorrent(m_loadedSource, facts);
+    }
+    CPropertiesDlg properties(this);
+    properties.m_pFacts = &facts;
+    properties.m_pIdentity = &identity;
+    properties.DoModal();
+}
+
+void CMainDlg::OnDblClkTrackerList(const ListNotify&) {
+    CWaitCursor wait;
+    const int row = m_listTrackers.GetNextItem(-1, LVNI_SELECTED);
+    if (row < 0)
+        return;
+    const CString url = m_listTrackers.GetItemText(row, 0);
+    const CTorrentFacts facts = ReadTorrentFacts(m_torrent.m_root);
+    const CTorrentIdentity identity = IdentifyLoadedTorrent(m_loadedSource, facts);
+    if (!identity.m_bHasV1) {
+        MessageBox(NoV1HashReason(facts, identity), msg::kPrompt, MB_OK | MB_ICONERROR);
+        return;
+    }
+    AnnounceInfoHash(url, identity.m_v1.data());
+}
+
+// The exchange of the piece double-click, for the torrent's own info hash.
+void CMainDlg::AnnounceInfoHash(const CString& url, const std::uint8_t* hash) {
+    CTrackerAnswer answer;
+    CTrackerQuery query;
+    if (m_onPrepareQuery)
+        m_onPrepareQuery(query);
+    const std::int64_t left = m_torrent.m_info.m_nPieceLength;
+    bool succeeded = false;
+    RunWithoutUserInput([&] {
+        succeeded = query.Run(url, hash, m_strPeerId.c_str(), &answer, left, 0, 0, 0, 0, 0);
+    });
+    if (succeeded) {
+        CPeerInfoDlg peers(this);
+        peers.m_pAnswer = &answer;
+        peers.DoModal();
+    } else {
+        MessageBox(query.GetError(), msg::kPrompt, MB_OK | MB_ICONERROR);
+    }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/cstring.h"
+#include "torrent/loaded_source.h"
 #include "torrent/torrent_file.h"
 #include "tracker/tracker_query.h"
 #include "ui/file_icon_list.h"
@@ -41,6 +42,12 @@ public:
 
     void OnSysCommand(unsigned id, std::intptr_t param) override;
 
+    // The torrent properties dialog (system menu, Ctrl+I): hashes the info value of the file
+    // last loaded, read again.
+    void OnProperties();
+    // Announces the torrent's own v1 info hash to the double-clicked alternative tracker.
+    void OnDblClkTrackerList(const ListNotify& notify);
+
     CListCtrl m_listPieces;
     CListCtrl m_listTrackers;
     CListCtrl m_listFiles;
@@ -49,6 +56,8 @@ public:
     CTorrentFile m_torrent;
     std::int32_t m_bSortAscending = 0;
     CString m_strPeerId;
+    // The file the document was last loaded from, as it was then.
+    CLoadedSource m_loadedSource;
 
     // Test seam, no setting of the program: sees each tracker query before it runs, so that
     // a test can shorten its waits or make it trust a test CA.
@@ -61,6 +70,7 @@ protected:
 private:
     void ShowDocument();
     CString PieceText(ItemData data, int subItem) const;
+    void AnnounceInfoHash(const CString& url, const std::uint8_t* hash);
 };
 
 // "%04d-%02d-%02d %02d:%02d:%02d" of a 32-bit time value in local time.

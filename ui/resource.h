@@ -7,6 +7,8 @@ constexpr int IDD_MAIN = 102;       // the main window
 
 // System command of the about item (its text is string 101, msg::kAboutMenuItem).
 constexpr unsigned IDM_ABOUTBOX = 0x0010u;
+// System command of the torrent properties item, above the about item (msg::kPropsMenuItem).
+constexpr unsigned IDM_PROPERTIES = 0x0020u;
 
 // Controls of the main window.
 constexpr int IDC_LIST_FILES = 1000;

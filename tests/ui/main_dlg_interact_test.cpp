@@ -321,8 +321,9 @@ TEST_F(MainDlgInteractTest, TheAboutItemOpensTheAboutDialog) {
     EXPECT_EQ(ids.back(), IDM_ABOUTBOX);
     EXPECT_EQ(menu->GetItemText(IDM_ABOUTBOX), CString(msg::kAboutMenuItem));
     const QList<QAction*> actions = menu->GetMenu()->actions();
-    ASSERT_GE(actions.size(), 2);
-    EXPECT_TRUE(actions[actions.size() - 2]->isSeparator());
+    ASSERT_GE(actions.size(), 3);
+    // The separator comes before the properties item, which stands right above this one.
+    EXPECT_TRUE(actions[actions.size() - 3]->isSeparator());
 
     CString link;
     host.m_onRunModal = [&](CDialog& about) {
