@@ -3,11 +3,10 @@
 // transmission-show and libtorrent's own reading of the same files.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/torrent/libtorrent_oracle.h"
 #include "tests/torrent/temp_dir.h"
 #include "tests/torrent/tool_runner.h"
 #include "text/format.h"
@@ -18,79 +17,7 @@
 
 namespace {
 
-// The system's Python, where Debian's libtorrent binding lives.
-constexpr char kPython[] = "/usr/bin/python3";
-
-// make <v1|v2|hybrid> <content> <out> <piece length> [tracker=URL|seed=URL|source=S|private]...
-// show <torrent>   and   magnet <uri>: "key=value" lines.
-constexpr char kOracle[] = R"(
-import os, sys
-import libtorrent as lt
-
-def hexes(h):
-    print('v1=' + (str(h.v1) if h.has_v1() else ''))
-    print('v2=' + (str(h.v2) if h.has_v2() else ''))
-
-cmd = sys.argv[1]
-if cmd == 'make':
-    kind, content, out, piece = sys.argv[2:6]
-    opts = [a.partition('=') for a in sys.argv[6:]]
-    fs = lt.file_storage()
-    lt.add_files(fs, content)
-    flags = {'v1': lt.create_torrent.v1_only, 'v2': lt.create_torrent.v2_only, 'hybrid': 0}[kind]
-    ct = lt.create_torrent(fs, int(piece), flags=flags)
-    tier = 0
-    for k, _, v in opts:
-        if k == 'tracker':
-            ct.add_tracker(v, tier)
-            tier += 1
-        elif k == 'seed':
-            ct.add_url_seed(v)
-        elif k == 'private':
-            ct.set_priv(True)
-    lt.set_piece_hashes(ct, os.path.dirname(os.path.abspath(content)))
-    e = ct.generate()
-    for k, _, v in opts:
-        if k == 'source':
-            e[b'info'][b'source'] = v.encode()
-    open(out, 'wb').write(lt.bencode(e))
-elif cmd == 'show':
-    ti = lt.torrent_info(sys.argv[2])
-    hexes(ti.info_hashes())
-    fs = ti.files()
-    pads = [bool(fs.file_flags(i) & lt.file_storage.flag_pad_file) for i in range(fs.num_files())]
-    print('files=%d' % pads.count(False))
-    print('pads=%d' % pads.count(True))
-    print('size=%d' % sum(fs.file_size(i) for i in range(fs.num_files()) if not pads[i]))
-    print('pieces=%d' % ti.num_pieces())
-    print('private=%d' % ti.priv())
-elif cmd == 'magnet':
-    p = lt.parse_magnet_uri(sys.argv[2])
-    hexes(p.info_hashes)
-    print('name=' + p.name)
-    for t in p.trackers:
-        print('tr=' + t)
-)";
-
-using Lines = std::multimap<std::string, std::string>;
-
-Lines RunOracle(const CTempDir& dir, const std::vector<std::string>& args) {
-    const std::string script = dir.Write("oracle.py", kOracle).string();
-    std::vector<std::string> argv = {kPython, script};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::string output;
-    EXPECT_EQ(RunTool(argv, &output), 0) << args[0];
-    Lines lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            lines.emplace(line.substr(0, eq), line.substr(eq + 1));
-    }
-    return lines;
-}
-
-std::string One(const Lines& lines, const std::string& key) {
+std::string One(const OracleLines& lines, const std::string& key) {
     const auto found = lines.find(key);
     return found == lines.end() ? "<none>" : found->second;
 }
@@ -204,11 +131,11 @@ TEST_P(MadeTorrent, HashesMagnetAndKeysAgreeWithTheTools) {
     dir.Write(kFolder + "/sub/b.txt", "three");
     const std::string out = (dir.Path() / "made.torrent").string();
     const std::string in = (dir.Path() / kFolder).string();
-    const std::string oracle = dir.Write("oracle.py", kOracle).string();
+    const std::string oracle = WriteOracle(dir.Path()).string();
     std::vector<std::string> argv;
     for (const std::string& arg : c.command) {
         if (arg == "{oracle}") {
-            argv.push_back(kPython);
+            argv.push_back(kOraclePython);
             argv.push_back(oracle);
         } else {
             argv.push_back(arg == "{out}" ? out : arg == "{in}" ? in : arg);
@@ -227,7 +154,7 @@ TEST_P(MadeTorrent, HashesMagnetAndKeysAgreeWithTheTools) {
     ASSERT_EQ(identity.m_state, IdentityState::Hashed);
     const std::string magnet = MakeMagnetLink(identity, facts);
 
-    const Lines shown = RunOracle(dir, {"show", out});
+    const OracleLines shown = RunOracle(dir.Path(), {"show", out});
     EXPECT_EQ(facts.m_kind, c.kind);
     EXPECT_EQ(identity.m_bHasV1 ? Hex(identity.m_v1) : "", One(shown, "v1"));
     EXPECT_EQ(identity.m_bHasV2 ? Hex(identity.m_v2) : "", One(shown, "v2"));
@@ -247,7 +174,7 @@ TEST_P(MadeTorrent, HashesMagnetAndKeysAgreeWithTheTools) {
     EXPECT_EQ(facts.m_arrTrackers, kTrackers);
 
     // libtorrent reads the link back to the same hashes, name and trackers.
-    const Lines parsed = RunOracle(dir, {"magnet", magnet});
+    const OracleLines parsed = RunOracle(dir.Path(), {"magnet", magnet});
     EXPECT_EQ(One(parsed, "v1"), One(shown, "v1"));
     EXPECT_EQ(One(parsed, "v2"), One(shown, "v2"));
     EXPECT_EQ(One(parsed, "name"), kFolder);
