@@ -63,13 +63,13 @@ CString NoV1HashReason(const CTorrentFacts& facts, const CTorrentIdentity& ident
 
 DialogTemplate PropertiesTemplate() {
     constexpr unsigned kLine = ES_AUTOHSCROLL | ES_READONLY | WS_BORDER | WS_TABSTOP;
-    constexpr int kLabelX = 7, kLabelW = 56, kEditX = 66, kEditW = 257;
+    constexpr int kLabelX = 7, kLabelW = 56, kEditX = 66, kEditW = 287;
     DialogTemplate t;
     t.id = IDD_PROPERTIES;
     t.caption = msg::kPropsCaption;
     t.fontFace = msg::kDialogFont;
     t.fontPoints = 9;
-    t.cx = 330;
+    t.cx = 360;
     t.cy = 246;
     t.style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU;
     // Fields first (their tab order), the labels after them.
@@ -91,7 +91,7 @@ DialogTemplate PropertiesTemplate() {
     };
     for (const Row& row : rows) {
         if (row.id == IDC_PROPS_MAGNET) {
-            t.controls.push_back({row.id, ControlKind::Edit, "", kEditX, row.y, 203, 14, kLine});
+            t.controls.push_back({row.id, ControlKind::Edit, "", kEditX, row.y, 230, 14, kLine});
             t.controls.push_back({IDC_PROPS_COPY_MAGNET, ControlKind::Button, msg::kPropsButtonCopy,
                                   273, row.y, 50, 14, BS_PUSHBUTTON | WS_TABSTOP});
         } else if (row.id == IDC_PROPS_WEB_SEEDS) {
@@ -102,9 +102,9 @@ DialogTemplate PropertiesTemplate() {
             t.controls.push_back({row.id, ControlKind::Edit, "", kEditX, row.y, kEditW, 14, kLine});
         }
     }
-    t.controls.push_back({IDC_PROPS_PIECES_NOTE, ControlKind::Static, "", kLabelX, 207, 316, 8,
+    t.controls.push_back({IDC_PROPS_PIECES_NOTE, ControlKind::Static, "", kLabelX, 207, 346, 8,
                           SS_LEFT | SS_NOPREFIX});
-    t.controls.push_back({IDCANCEL, ControlKind::Button, msg::kButtonClose, 273, 225, 50, 14,
+    t.controls.push_back({IDCANCEL, ControlKind::Button, msg::kButtonClose, 303, 225, 50, 14,
                           BS_PUSHBUTTON | WS_TABSTOP});
     for (const Row& row : rows)
         t.controls.push_back(
@@ -127,8 +127,11 @@ bool CPropertiesDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (auto* copy = qobject_cast<QPushButton*>(GetDlgItem(IDC_PROPS_COPY_MAGNET)))
         copy->setEnabled(false);
+    // The focus goes to the close button, so no field opens with its text selected.
+    if (QWidget* close = GetDlgItem(IDCANCEL))
+        close->setFocus(Qt::OtherFocusReason);
     if (!m_pFacts || !m_pIdentity)
-        return true;
+        return false;
     const CTorrentFacts& facts = *m_pFacts;
     const CTorrentIdentity& identity = *m_pIdentity;
 
@@ -147,7 +150,7 @@ bool CPropertiesDlg::OnInitDialog() {
     if (auto* copy = qobject_cast<QPushButton*>(GetDlgItem(IDC_PROPS_COPY_MAGNET)))
         copy->setEnabled(!m_strMagnet.empty());
     if (identity.m_state == IdentityState::NotLoaded)
-        return true;
+        return false;
 
     if (facts.m_bHasInfo)
         SetDlgItemText(IDC_PROPS_KIND, KindText(facts.m_kind));
@@ -173,5 +176,5 @@ bool CPropertiesDlg::OnInitDialog() {
                    FormatString("%lld", static_cast<long long>(facts.m_nPieceCount)));
     if (facts.m_bPiecesPerFile)
         SetDlgItemText(IDC_PROPS_PIECES_NOTE, msg::kPropsPiecesPerFile);
-    return true;
+    return false;
 }
