@@ -93,7 +93,7 @@ DialogTemplate PropertiesTemplate() {
         if (row.id == IDC_PROPS_MAGNET) {
             t.controls.push_back({row.id, ControlKind::Edit, "", kEditX, row.y, 230, 14, kLine});
             t.controls.push_back({IDC_PROPS_COPY_MAGNET, ControlKind::Button, msg::kPropsButtonCopy,
-                                  273, row.y, 50, 14, BS_PUSHBUTTON | WS_TABSTOP});
+                                  303, row.y, 50, 14, BS_PUSHBUTTON | WS_TABSTOP});
         } else if (row.id == IDC_PROPS_WEB_SEEDS) {
             t.controls.push_back({row.id, ControlKind::Edit, "", kEditX, row.y, kEditW, 32,
                                   ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL | WS_VSCROLL |

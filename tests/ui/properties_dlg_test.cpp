@@ -242,3 +242,17 @@ TEST_F(PropertiesTest, SaysWhyWhenTheFileIsNotTheOneLoaded) {
     EXPECT_EQ(host.m_messageBoxes[0].strText, msg::kPropsFileChanged);
     EXPECT_EQ(host.m_messageBoxes[0].type, MB_OK | MB_ICONERROR);
 }
+
+TEST(PropertiesTemplateLayout, ControlsStayInsideAndApart) {
+    const DialogTemplate t = PropertiesTemplate();
+    const QRect client(0, 0, t.cx, t.cy);
+    for (size_t i = 0; i < t.controls.size(); ++i) {
+        const ControlTemplate& a = t.controls[i];
+        const QRect ra(a.x, a.y, a.cx, a.cy);
+        EXPECT_TRUE(client.contains(ra)) << a.text;
+        for (size_t j = i + 1; j < t.controls.size(); ++j) {
+            const ControlTemplate& b = t.controls[j];
+            EXPECT_FALSE(ra.intersects(QRect(b.x, b.y, b.cx, b.cy))) << a.id << " / " << b.id;
+        }
+    }
+}
