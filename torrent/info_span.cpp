@@ -53,6 +53,11 @@ public:
             return kFail;
         if (m_in[first] == '0' && (at - first > 1 || negative))
             return kFail;  // leading zero, or "-0"
+        // Beyond 64 bits the lenient parser wraps or cuts the text, and clients refuse it.
+        const std::string_view digits = m_in.substr(first, at - first);
+        const std::string_view limit = negative ? "9223372036854775808" : "9223372036854775807";
+        if (digits.size() > limit.size() || (digits.size() == limit.size() && digits > limit))
+            return kFail;
         return at + 1;
     }
 
@@ -171,35 +176,32 @@ InfoSpan FindInfoSpan(std::string_view file) {
         std::string_view key;
         const size_t value = scanner.String(at, &key);
         if (value == kFail)
-            break;
-        if (found) {
-            // Past the info value only a second "info" key matters.
-            if (key == "info")
-                return InfoSpan{};
-            at = scanner.Value(value, 1, true);
-            if (at == kFail)
-                break;
-            continue;
-        }
-        if (!keys.Add(key, at))
+            return result;
+        // The lenient tree cuts keys at a NUL byte, so "info\0x" would be its "info".
+        if (key.find('\0') != std::string_view::npos || !keys.Add(key, at))
             return result;
         const size_t end = scanner.Value(value, 1, true);
         if (end == kFail)
             return result;
         if (key == "info") {
-            if (file[value] != 'd' || !keys.Unique())
+            if (file[value] != 'd')
                 return result;
             found = true;
             result.bytes = file.substr(value, end - value);
         }
         at = end;
     }
+    // The whole top level must be well-formed: past a malformed value the lenient parser may
+    // still find another "info" key, and the tree would then hold a dictionary other than the
+    // one hashed.
+    if (at >= file.size() || !keys.Unique()) {
+        result.bytes = {};
+        return result;
+    }
     if (found) {
         result.status = InfoSpanStatus::Found;
         return result;
     }
-    // Without an info value the whole top level had to be well-formed to say it is missing.
-    if (at < file.size() && file[at] == 'e' && keys.Unique())
-        result.status = InfoSpanStatus::Missing;
+    result.status = InfoSpanStatus::Missing;
     return result;
 }
