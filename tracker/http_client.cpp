@@ -2,10 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <new>
+
+#include "platform/string_format.h"
+#include "tracker/url_split.h"
 
 namespace {
 
@@ -22,6 +27,45 @@ struct BodySink {
     bool failed = false;
     int error = 0;
 };
+
+// libcurl's own text for a transfer that stalls, which a transfer that overruns the whole
+// exchange's bound ends with too.
+constexpr char kStallFormat[] =
+    "Operation too slow. Less than %ld bytes/sec transferred the last %ld seconds";
+constexpr long kStallBytesPerSecond = 1;
+
+// What libcurl's callbacks watch between the request's hops and progress reports.
+struct Watch {
+    CURL* curl = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+    bool expired = false;
+    bool secureSeen = false;  // an earlier hop of the request went over TLS
+    bool downgraded = false;
+};
+
+int CheckDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* watch = static_cast<Watch*>(user);
+    if (std::chrono::steady_clock::now() >= watch->deadline) {
+        watch->expired = true;
+        return 1;
+    }
+    return 0;
+}
+
+// Called for every hop once its connection stands, before anything is sent on it: once a
+// hop went over TLS, a later one over plain HTTP would send the query in the clear.
+int CheckHop(void* user, char*, char*, int, int) {
+    auto* watch = static_cast<Watch*>(user);
+    const char* url = nullptr;
+    curl_easy_getinfo(watch->curl, CURLINFO_EFFECTIVE_URL, &url);
+    if (StartsWithNoCase(url != nullptr ? url : "", "https://")) {
+        watch->secureSeen = true;
+    } else if (watch->secureSeen) {
+        watch->downgraded = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
 
 size_t WriteBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<BodySink*>(user);
@@ -62,8 +106,10 @@ CHttpGetResult HttpGet(const CHttpGetRequest& request) {
     // Everything libcurl keeps a pointer to outlives the handle.
     char errorText[CURL_ERROR_SIZE] = {};
     BodySink sink{&result.m_body, request.maxBodySize};
+    Watch watch;
     CString agent = ProgramFileName();
-    long stallSeconds = static_cast<long>((std::uint64_t{request.stallTimeoutMs} + 999) / 1000);
+    long stallSeconds =
+        std::max(1L, static_cast<long>((std::uint64_t{request.stallTimeoutMs} + 999) / 1000));
     std::unique_ptr<curl_slist, SlistDeleter> headerList(curl_slist_append(nullptr, "Accept:*/*"));
     curl_slist* headers = headerList.get();
     if (headers != nullptr && curl_slist_append(headers, "Accept-Language:zh-cn") == nullptr) {
@@ -75,6 +121,9 @@ CHttpGetResult HttpGet(const CHttpGetRequest& request) {
         return result;
     }
     CURL* h = curl.get();
+    watch.curl = h;
+    watch.deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(request.exchangeTimeoutMs);
 
     bool ok = curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
@@ -85,9 +134,8 @@ CHttpGetResult HttpGet(const CHttpGetRequest& request) {
     ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                                 static_cast<long>(request.connectTimeoutMs)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds < 1 ? 1L : stallSeconds) ==
-                   CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
     if (!request.caFile.empty()) {
@@ -98,23 +146,31 @@ CHttpGetResult HttpGet(const CHttpGetRequest& request) {
     ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK;
     ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CheckDeadline) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &CheckHop) == CURLE_OK;
+    ok = ok && curl_easy_setopt(h, CURLOPT_PREREQDATA, &watch) == CURLE_OK;
     if (!ok) {
         result.m_failure = HttpFailure::kOpen;
         return result;
     }
 
-    errno = 0;
     CURLcode code = curl_easy_perform(h);
     if (sink.failed) {
         result.m_failure = HttpFailure::kOther;
         result.m_nCode = sink.error;
-    } else if (code == CURLE_OUT_OF_MEMORY) {
-        result.m_failure = HttpFailure::kOther;
-        result.m_nCode = errno;
+    } else if (watch.downgraded) {
+        result.m_failure = HttpFailure::kInsecureRedirect;
+    } else if (watch.expired) {
+        result.m_failure = HttpFailure::kClient;
+        result.m_strMessage = FormatString(kStallFormat, kStallBytesPerSecond, stallSeconds);
     } else if (IsFileError(code)) {
         result.m_failure = HttpFailure::kFile;
         result.m_nCode = static_cast<int>(code);
     } else if (code != CURLE_OK) {
+        // libcurl's out-of-memory stands for answers it refuses too, such as a header line over
+        // 100 KiB: like its other failures, a client error with its message.
         result.m_failure = HttpFailure::kClient;
         result.m_strMessage = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
     } else {

@@ -13,16 +13,19 @@ struct CHttpGetRequest {
     std::uint32_t connectTimeoutMs = 20000;
     // No progress for this long while sending or receiving ends the transfer.
     std::uint32_t stallTimeoutMs = 60000;
+    // The whole exchange ends after this long, with the stall time-out's message.
+    std::uint32_t exchangeTimeoutMs = 140000;
     CString caFile;          // test seam: trust anchors instead of the system store when not empty
     size_t maxBodySize = 0;  // a longer body is treated like memory running out
 };
 
 enum class HttpFailure {
     kNone,
-    kOpen,    // the client could not be set up
-    kClient,  // the client reported an error; m_strMessage holds its text
-    kFile,    // a local read or write error; m_nCode holds its cause
-    kOther,   // anything else, memory for the body included; m_nCode holds errno
+    kOpen,              // the client could not be set up
+    kClient,            // the client reported an error; m_strMessage holds its text
+    kInsecureRedirect,  // an https request redirected to plain http, refused
+    kFile,              // a local read or write error; m_nCode holds its cause
+    kOther,             // anything else, memory running out included; m_nCode holds errno
 };
 
 struct CHttpGetResult {

@@ -8,6 +8,8 @@ CString HttpFailureText(const CHttpGetResult& result) {
     switch (result.m_failure) {
         case HttpFailure::kClient:
             return TextUpToNul(result.m_strMessage).substr(0, kMaxMessage);
+        case HttpFailure::kInsecureRedirect:
+            return msg::kHttpsRedirectRefused;
         case HttpFailure::kFile:
             return FormatString(msg::kFormatFileException, result.m_nCode);
         case HttpFailure::kOther:

@@ -14,12 +14,28 @@
 
 namespace {
 
-CString BuildAnnounceUrl(const CString& url, const std::uint8_t* infoHash, const char* peerId,
+// UrlEncode writes a space as "+", which trackers that decode the query strictly read as
+// byte 0x2B; every other "+" it would have escaped, so each "+" here stands for a space.
+CString EscapeInfoHash(const std::uint8_t* infoHash) {
+    CString escaped;
+    for (char c : UrlEncode(infoHash, 20)) {
+        if (c == '+') {
+            escaped += "%20";
+        } else {
+            escaped.push_back(c);
+        }
+    }
+    return escaped;
+}
+
+CString BuildAnnounceUrl(std::string_view url, const std::uint8_t* infoHash, const char* peerId,
                          std::int64_t left) {
+    // A fragment never reaches the tracker: the keys go before it and it is dropped.
+    url = url.substr(0, url.find('#'));
     // A passkey URL already carries a query; the announce keys join it.
-    const char* joiner = url.find('?') == CString::npos ? "?" : "&";
+    const char* joiner = url.find('?') == std::string_view::npos ? "?" : "&";
     return FormatString("%s%sinfo_hash=%s&peer_id=%s&left=%lld&downloaded=%d&uploaded=%d",
-                        url.c_str(), joiner, UrlEncode(infoHash, 20).c_str(), peerId,
+                        CString(url).c_str(), joiner, EscapeInfoHash(infoHash).c_str(), peerId,
                         static_cast<long long>(left), 0, 0);
 }
 
@@ -42,15 +58,12 @@ CString EscapeObject(const CString& object) {
 }  // namespace
 
 bool CTrackerQuery::QueryHttp(const CString& url, const std::uint8_t* infoHash, const char* peerId,
-                              CTrackerAnswer* answer, std::int64_t left,
-                              std::int64_t /*downloaded*/, std::int64_t /*uploaded*/,
-                              std::int32_t /*event*/, std::uint32_t /*ip*/,
-                              std::uint16_t /*port*/) {
+                              CTrackerAnswer* answer, const CAnnounceParams& params) {
     m_strError.clear();
     if (answer == nullptr || infoHash == nullptr || peerId == nullptr) {
         return false;
     }
-    CString announce = BuildAnnounceUrl(url, infoHash, peerId, left);
+    CString announce = BuildAnnounceUrl(url, infoHash, peerId, params.left);
     bool secure = StartsWithNoCase(announce, "https://");
     CUrlParts parts;
     if (!SplitUrl(announce, parts)) {
@@ -62,8 +75,9 @@ bool CTrackerQuery::QueryHttp(const CString& url, const std::uint8_t* infoHash, 
                                unsigned{parts.port}, EscapeObject(parts.object).c_str());
     request.connectTimeoutMs = m_connectTimeout;
     request.stallTimeoutMs = std::max(m_sendTimeout, m_receiveTimeout);
-    request.caFile = m_strCaFile;
-    request.maxBodySize = m_nMaxBodySize;
+    request.exchangeTimeoutMs = m_setup.timeouts.exchangeMs;
+    request.caFile = m_setup.caFile;
+    request.maxBodySize = m_setup.maxBodySize;
 
     CHttpGetResult result = HttpGet(request);
     if (result.m_failure != HttpFailure::kNone) {

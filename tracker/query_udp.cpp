@@ -7,7 +7,6 @@
 #include "text_messages.h"
 #include "tracker/big_endian.h"
 #include "tracker/tracker_query.h"
-#include "tracker/udp_socket.h"
 #include "tracker/url_split.h"
 
 namespace {
@@ -43,36 +42,38 @@ CString ErrorMessage(const Buffer& buffer, size_t length) {
 }  // namespace
 
 bool CTrackerQuery::QueryUdp(const CString& url, const std::uint8_t* infoHash, const char* peerId,
-                             CTrackerAnswer* answer, std::int64_t left, std::int64_t downloaded,
-                             std::int64_t uploaded, std::int32_t event, std::uint32_t ip,
-                             std::uint16_t port) {
+                             CTrackerAnswer* answer, const CAnnounceParams& params) {
     m_strError.clear();
     CUrlParts parts;
     if (!SplitUrl(url, parts)) {
         m_strError = msg::kUrlFormatError;
         return false;
     }
+    if (!OpenUdp(parts.host, parts.port) || !UdpConnect()) {
+        return false;
+    }
+    return UdpAnnounce(infoHash, peerId, answer, params);
+}
+
+bool CTrackerQuery::OpenUdp(const CString& host, std::uint16_t port) {
     m_socket.reset();
     m_serverAddress = 0;
     m_serverPort = 0;
     m_connectionId = 0;
-    std::unique_ptr<CUdpSocket> socket = CUdpSocket::Open();
+    std::unique_ptr<IDatagramTransport> socket =
+        m_setup.openTransport(m_setup.timeouts.udpReceiveMs);
     if (!socket) {
         return false;
     }
-    socket->SetReceiveTimeout(m_udpReceiveTimeout);
     std::uint32_t address = 0;
-    if (!ResolveIPv4(parts.host, address)) {
+    if (!m_setup.resolve(host, address)) {
         m_strError = msg::kDnsError;
         return false;
     }
     m_socket = std::move(socket);
     m_serverAddress = address;
-    m_serverPort = parts.port;
-    if (!UdpConnect()) {
-        return false;
-    }
-    return UdpAnnounce(infoHash, peerId, answer, left, downloaded, uploaded, event, ip, port);
+    m_serverPort = port;
+    return true;
 }
 
 std::ptrdiff_t CTrackerQuery::ReceiveFromServer(std::span<std::uint8_t> buffer) {
@@ -109,8 +110,8 @@ bool CTrackerQuery::UdpConnect() {
     WriteTransactionId(request.data() + 12, GetTickCount());
 
     Buffer answer{};
-    std::ptrdiff_t received =
-        Exchange(request, m_nUdpConnectAttempts, std::span(answer).first(kBufferSize - 1));
+    std::ptrdiff_t received = Exchange(request, m_setup.timeouts.udpConnectAttempts,
+                                       std::span(answer).first(kBufferSize - 1));
     if (received < static_cast<std::ptrdiff_t>(kConnectAnswerMin)) {
         m_strError = msg::kUdpConnectError;
         return false;
@@ -132,9 +133,7 @@ bool CTrackerQuery::UdpConnect() {
 }
 
 bool CTrackerQuery::UdpAnnounce(const std::uint8_t* infoHash, const char* peerId,
-                                CTrackerAnswer* answer, std::int64_t left, std::int64_t downloaded,
-                                std::int64_t uploaded, std::int32_t event, std::uint32_t ip,
-                                std::uint16_t port) {
+                                CTrackerAnswer* answer, const CAnnounceParams& params) {
     std::array<std::uint8_t, kAnnounceRequestSize> request{};
     WriteBe64(request.data(), m_connectionId);
     m_connectionId = 0;  // a connection id serves one announce only
@@ -145,18 +144,18 @@ bool CTrackerQuery::UdpAnnounce(const std::uint8_t* infoHash, const char* peerId
     WriteTransactionId(request.data() + 12, GetTickCount());
     std::copy_n(infoHash, 20, request.data() + 16);
     std::memcpy(request.data() + 36, peerId, strnlen(peerId, 20));
-    WriteBe64(request.data() + 56, static_cast<std::uint64_t>(downloaded));
-    WriteBe64(request.data() + 64, static_cast<std::uint64_t>(left));
-    WriteBe64(request.data() + 72, static_cast<std::uint64_t>(uploaded));
-    WriteBe32(request.data() + 80, static_cast<std::uint32_t>(event));
-    std::memcpy(request.data() + 84, &ip, 4);  // already in network order
+    WriteBe64(request.data() + 56, static_cast<std::uint64_t>(params.downloaded));
+    WriteBe64(request.data() + 64, static_cast<std::uint64_t>(params.left));
+    WriteBe64(request.data() + 72, static_cast<std::uint64_t>(params.uploaded));
+    WriteBe32(request.data() + 80, static_cast<std::uint32_t>(params.event));
+    std::memcpy(request.data() + 84, &params.ip, 4);  // already in network order
     WriteBe32(request.data() + 88, kAnnounceKey);
     WriteBe32(request.data() + 92, kPeersWanted);
-    WriteBe16(request.data() + 96, port);
+    WriteBe16(request.data() + 96, params.port);
 
     Buffer buffer{};
     auto receiveSpan = std::span(buffer).first(kBufferSize - 1);
-    std::ptrdiff_t received = Exchange(request, m_nUdpAnnounceAttempts, receiveSpan);
+    std::ptrdiff_t received = Exchange(request, m_setup.timeouts.udpAnnounceAttempts, receiveSpan);
     if (received < static_cast<std::ptrdiff_t>(kAnnounceAnswerMin)) {
         m_strError = msg::kUdpAnnounceError;
         return false;
@@ -176,10 +175,16 @@ bool CTrackerQuery::UdpAnnounce(const std::uint8_t* infoHash, const char* peerId
     answer->m_interval = ReadBe32(buffer.data() + 8);
     std::uint32_t leechers = ReadBe32(buffer.data() + 12);
     AppendCompactPeers(*answer, std::span(buffer).subspan(20, length - 20));
-    // The tracker may send the peers it could not fit in one further bare datagram.
+    // The tracker may send the peers it could not fit in one further bare datagram. A copy of
+    // the answer just taken (a reply to a resent request) is not such a datagram.
     if (leechers > answer->m_peers.size()) {
-        for (unsigned i = 0; i < m_nUdpFurtherReceives; ++i) {
+        std::array<std::uint8_t, 8> taken{};
+        std::copy_n(buffer.begin(), taken.size(), taken.begin());
+        for (unsigned i = 0; i < m_setup.timeouts.udpFurtherReceives; ++i) {
             std::ptrdiff_t further = ReceiveFromServer(receiveSpan);
+            if (further >= 8 && std::equal(taken.begin(), taken.end(), buffer.begin())) {
+                continue;
+            }
             if (further >= 0) {
                 AppendCompactPeers(*answer, std::span(buffer).first(static_cast<size_t>(further)));
                 break;

@@ -7,6 +7,7 @@
 
 #include "platform/cstring.h"
 #include "tracker/datagram_transport.h"
+#include "tracker/query_setup.h"
 #include "tracker/tracker_answer.h"
 
 // One announce to one tracker, over UDP (BEP 15) for "udp://" URLs and over HTTP(S)
@@ -14,8 +15,8 @@
 // failures leave it empty).
 class CTrackerQuery {
 public:
-    CTrackerQuery() = default;
-    virtual ~CTrackerQuery() = default;
+    explicit CTrackerQuery(CQuerySetup setup = {});
+    virtual ~CTrackerQuery();
     CTrackerQuery(const CTrackerQuery&) = delete;
     CTrackerQuery& operator=(const CTrackerQuery&) = delete;
 
@@ -24,45 +25,57 @@ public:
     // exchange sends only `left` of the numbers.
     bool Run(const CString& url, const std::uint8_t* infoHash, const char* peerId,
              CTrackerAnswer* answer, std::int64_t left, std::int64_t downloaded,
-             std::int64_t uploaded, std::int32_t event, std::uint32_t ip, std::uint16_t port);
+             std::int64_t uploaded, std::int32_t event, std::uint32_t ip, std::uint16_t port) {
+        return Run(url, infoHash, peerId, answer, {left, downloaded, uploaded, event, ip, port});
+    }
+    bool Run(const CString& url, const std::uint8_t* infoHash, const char* peerId,
+             CTrackerAnswer* answer, const CAnnounceParams& params);
 
     bool QueryHttp(const CString& url, const std::uint8_t* infoHash, const char* peerId,
                    CTrackerAnswer* answer, std::int64_t left, std::int64_t downloaded,
-                   std::int64_t uploaded, std::int32_t event, std::uint32_t ip, std::uint16_t port);
+                   std::int64_t uploaded, std::int32_t event, std::uint32_t ip,
+                   std::uint16_t port) {
+        return QueryHttp(url, infoHash, peerId, answer,
+                         {left, downloaded, uploaded, event, ip, port});
+    }
+    bool QueryHttp(const CString& url, const std::uint8_t* infoHash, const char* peerId,
+                   CTrackerAnswer* answer, const CAnnounceParams& params);
+
     bool QueryUdp(const CString& url, const std::uint8_t* infoHash, const char* peerId,
                   CTrackerAnswer* answer, std::int64_t left, std::int64_t downloaded,
-                  std::int64_t uploaded, std::int32_t event, std::uint32_t ip, std::uint16_t port);
+                  std::int64_t uploaded, std::int32_t event, std::uint32_t ip, std::uint16_t port) {
+        return QueryUdp(url, infoHash, peerId, answer,
+                        {left, downloaded, uploaded, event, ip, port});
+    }
+    bool QueryUdp(const CString& url, const std::uint8_t* infoHash, const char* peerId,
+                  CTrackerAnswer* answer, const CAnnounceParams& params);
 
-    // The connect exchange over m_socket with the tracker at m_serverAddress/m_serverPort;
+    // Closes the socket of the last UDP query, opens a new one and resolves `host`: false
+    // when no socket can be made (no error text) or the host has no IPv4 address.
+    bool OpenUdp(const CString& host, std::uint16_t port);
+    // The connect exchange over the socket with the tracker at m_serverAddress/m_serverPort;
     // on success m_connectionId holds the connection id.
     bool UdpConnect();
     // The announce exchange that follows; clears m_connectionId on every path.
     bool UdpAnnounce(const std::uint8_t* infoHash, const char* peerId, CTrackerAnswer* answer,
                      std::int64_t left, std::int64_t downloaded, std::int64_t uploaded,
-                     std::int32_t event, std::uint32_t ip, std::uint16_t port);
+                     std::int32_t event, std::uint32_t ip, std::uint16_t port) {
+        return UdpAnnounce(infoHash, peerId, answer, {left, downloaded, uploaded, event, ip, port});
+    }
+    bool UdpAnnounce(const std::uint8_t* infoHash, const char* peerId, CTrackerAnswer* answer,
+                     const CAnnounceParams& params);
 
     CString GetError() const { return m_strError; }
+    // The datagram socket of the last UDP query; null when there is none.
+    const IDatagramTransport* GetSocket() const { return m_socket.get(); }
 
-    // The datagram socket of the last UDP query (null when there is none); a test may put
-    // a scripted transport here and drive UdpConnect/UdpAnnounce directly.
-    std::unique_ptr<IDatagramTransport> m_socket;
     std::uint32_t m_serverAddress = 0;  // IPv4, network byte order
     std::uint16_t m_serverPort = 0;     // host byte order
     std::uint64_t m_connectionId = 0;   // the 8 bytes received, read big-endian
     CString m_strError;
-    std::uint32_t m_connectTimeout = 20000;  // ms, HTTP
-    std::uint32_t m_sendTimeout = 60000;     // ms, HTTP, no progress while sending
-    std::uint32_t m_receiveTimeout = 60000;  // ms, HTTP, no progress while receiving
-
-    std::uint32_t m_udpReceiveTimeout = 10000;  // ms, each UDP receive
-    unsigned m_nUdpConnectAttempts = 6;
-    unsigned m_nUdpAnnounceAttempts = 2;
-    unsigned m_nUdpFurtherReceives = 6;  // waiting for the one further datagram of peers
-
-    // A body longer than this is handled like memory running out.
-    size_t m_nMaxBodySize = size_t{256} << 20;
-    // Test seam only: a CA file that libcurl trusts instead of the system store.
-    CString m_strCaFile;
+    const std::uint32_t m_connectTimeout;  // ms, HTTP
+    const std::uint32_t m_sendTimeout;     // ms, HTTP, no progress while sending
+    const std::uint32_t m_receiveTimeout;  // ms, HTTP, no progress while receiving
 
 private:
     // One receive from the tracker; -1 for a time-out, an error or another sender.
@@ -71,4 +84,7 @@ private:
     // first datagram received from the tracker, or -1.
     std::ptrdiff_t Exchange(std::span<const std::uint8_t> request, unsigned attempts,
                             std::span<std::uint8_t> buffer);
+
+    CQuerySetup m_setup;
+    std::unique_ptr<IDatagramTransport> m_socket;
 };

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -14,6 +15,11 @@ std::unique_ptr<CUdpSocket> CUdpSocket::Open() {
     if (fd < 0) {
         return nullptr;
     }
+    // An ICMP "port unreachable" for a datagram sent makes the next receive fail at once, as
+    // on Windows, instead of passing unheard until the time-out. The socket stays
+    // unconnected, so datagrams from any sender still arrive and are told apart by the query.
+    const int on = 1;
+    ::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on);
     return std::make_unique<CUdpSocket>(fd);
 }
 
@@ -45,11 +51,29 @@ std::ptrdiff_t CUdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, std::uint
     ssize_t received = ::recvfrom(m_fd, buffer.data(), buffer.size(), 0,
                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (received < 0) {
+        DiscardErrorReports();
         return -1;
     }
     address = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
     port = from.sin_family == AF_INET ? ntohs(from.sin_port) : 0;
     return received;
+}
+
+void CUdpSocket::DiscardErrorReports() {
+    // The reports stay queued until read; a failed receive has already told what they mean.
+    std::uint8_t data[64];
+    sockaddr_in offender{};
+    iovec part{data, sizeof data};
+    for (int i = 0; i < 64; ++i) {
+        msghdr message{};
+        message.msg_name = &offender;
+        message.msg_namelen = sizeof offender;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        if (::recvmsg(m_fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT) < 0) {
+            break;
+        }
+    }
 }
 
 bool ResolveIPv4(const CString& host, std::uint32_t& address) {

@@ -6,7 +6,8 @@
 #include "platform/cstring.h"
 #include "tracker/datagram_transport.h"
 
-// An IPv4 datagram socket, closed with the object.
+// An IPv4 datagram socket, closed with the object. A receive fails at once when an ICMP error
+// report (such as "port unreachable") has come in for a datagram it sent.
 class CUdpSocket final : public IDatagramTransport {
 public:
     // Null when the socket cannot be created.
@@ -27,6 +28,7 @@ public:
                                std::uint16_t& port) override;
 
 private:
+    void DiscardErrorReports();
     int m_fd;
 };
 

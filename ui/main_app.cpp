@@ -1,11 +1,10 @@
 #include "ui/main_app.h"
 
-#include <curl/curl.h>
-
+#include "tracker/network.h"
 #include "ui/main_dlg.h"
 
 bool CMainApp::StartSockets() {
-    return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return NetworkStartup();
 }
 
 bool CMainApp::InitInstance() {
@@ -24,6 +23,6 @@ bool CMainApp::InitInstance() {
 }
 
 int CMainApp::ExitInstance() {
-    curl_global_cleanup();
+    NetworkCleanup();
     return 0;
 }

@@ -17,7 +17,7 @@ public:
     virtual bool InitInstance();
     // The process exit code.
     virtual int ExitInstance();
-    // The process-wide network start-up (libcurl's global state); true when it succeeded.
+    // The process-wide network start-up of the tracker client; true when it succeeded.
     static bool StartSockets();
 
     // The main window while InitInstance runs it, else null.

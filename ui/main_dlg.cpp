@@ -320,16 +320,21 @@ void CMainDlg::OnDblClkPieceList(const ListNotify&) {
     if (url.empty())
         url = m_torrent.m_strAnnounce;
 
-    CTrackerAnswer answer;
-    CTrackerQuery query;
+    QueryTracker(url, hash);
+}
+
+void CMainDlg::QueryTracker(const CString& url, const std::uint8_t* infoHash) {
+    CQuerySetup setup;
     if (m_onPrepareQuery)
-        m_onPrepareQuery(query);
+        m_onPrepareQuery(setup);
+    CTrackerAnswer answer;
+    CTrackerQuery query(std::move(setup));
     const std::int64_t left = m_torrent.m_info.m_nPieceLength;
     bool succeeded = false;
     // The exchange may take a minute: the window keeps painting meanwhile, but takes no input,
     // so the document the hash points into stays as it is.
     RunWithoutUserInput([&] {
-        succeeded = query.Run(url, hash, m_strPeerId.c_str(), &answer, left, 0, 0, 0, 0, 0);
+        succeeded = query.Run(url, infoHash, m_strPeerId.c_str(), &answer, left, 0, 0, 0, 0, 0);
     });
     if (succeeded) {
         CPeerInfoDlg peers(this);
@@ -379,25 +384,5 @@ void CMainDlg::OnDblClkTrackerList(const ListNotify&) {
         MessageBox(NoV1HashReason(facts, identity), msg::kPrompt, MB_OK | MB_ICONERROR);
         return;
     }
-    AnnounceInfoHash(url, identity.m_v1.data());
-}
-
-// The exchange of the piece double-click, for the torrent's own info hash.
-void CMainDlg::AnnounceInfoHash(const CString& url, const std::uint8_t* hash) {
-    CTrackerAnswer answer;
-    CTrackerQuery query;
-    if (m_onPrepareQuery)
-        m_onPrepareQuery(query);
-    const std::int64_t left = m_torrent.m_info.m_nPieceLength;
-    bool succeeded = false;
-    RunWithoutUserInput([&] {
-        succeeded = query.Run(url, hash, m_strPeerId.c_str(), &answer, left, 0, 0, 0, 0, 0);
-    });
-    if (succeeded) {
-        CPeerInfoDlg peers(this);
-        peers.m_pAnswer = &answer;
-        peers.DoModal();
-    } else {
-        MessageBox(query.GetError(), msg::kPrompt, MB_OK | MB_ICONERROR);
-    }
+    QueryTracker(url, identity.m_v1.data());
 }

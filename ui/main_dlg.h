@@ -59,18 +59,20 @@ public:
     // The file the document was last loaded from, as it was then.
     CLoadedSource m_loadedSource;
 
-    // Test seam, no setting of the program: sees each tracker query before it runs, so that
-    // a test can shorten its waits or make it trust a test CA.
-    std::function<void(CTrackerQuery&)> m_onPrepareQuery;
+    // Test seam, no setting of the program: sees the set-up of each tracker query before the
+    // query is made, so that a test can shorten its waits or make it trust a test CA.
+    std::function<void(CQuerySetup&)> m_onPrepareQuery;
 
 protected:
     void DoDataExchange() override;
     bool OnInitDialog() override;
 
 private:
+    // Announces `infoHash` (20 bytes) with the piece length as `left` to `url`, then shows the
+    // peers or the error.
+    void QueryTracker(const CString& url, const std::uint8_t* infoHash);
     void ShowDocument();
     CString PieceText(ItemData data, int subItem) const;
-    void AnnounceInfoHash(const CString& url, const std::uint8_t* hash);
 };
 
 // "%04d-%02d-%02d %02d:%02d:%02d" of a 32-bit time value in local time.

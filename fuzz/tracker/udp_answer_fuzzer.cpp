@@ -30,10 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     }
     CScriptedTransport* script = transport.get();
 
-    CTrackerQuery query;
-    query.m_socket = std::move(transport);
-    query.m_serverAddress = tracker;
-    query.m_serverPort = port;
+    CQuerySetup setup;
+    setup.openTransport = [&transport](std::uint32_t) {
+        return std::unique_ptr<IDatagramTransport>(std::move(transport));
+    };
+    setup.resolve = [tracker](const CString&, std::uint32_t& address) {
+        address = tracker;
+        return true;
+    };
+    CTrackerQuery query(setup);
+    if (!query.OpenUdp("tracker", port)) {
+        std::abort();
+    }
     CTrackerAnswer answer;
     const std::uint8_t hash[20] = {};
     if (query.UdpConnect()) {

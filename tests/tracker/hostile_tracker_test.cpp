@@ -47,8 +47,9 @@ struct UdpOutcome {
 };
 
 UdpOutcome RunUdp(const std::string& url, CTrackerAnswer& answer, std::uint32_t timeoutMs) {
-    CTrackerQuery query;
-    query.m_udpReceiveTimeout = timeoutMs;
+    CQuerySetup setup;
+    setup.timeouts.udpReceiveMs = timeoutMs;
+    CTrackerQuery query(setup);
     const auto start = Clock::now();
     bool ok = query.Run(url, kHash, kPeerId, &answer, 16384, 0, 0, 0, 0, 0);
     return {ok, query.GetError(), MillisecondsSince(start)};
@@ -137,11 +138,14 @@ struct HttpOutcome {
     long long milliseconds;
 };
 
-HttpOutcome RunHttp(const std::string& url, CTrackerAnswer& answer, std::uint32_t timeoutMs) {
-    CTrackerQuery query;
-    query.m_connectTimeout = timeoutMs;
-    query.m_sendTimeout = timeoutMs;
-    query.m_receiveTimeout = timeoutMs;
+HttpOutcome RunHttp(const std::string& url, CTrackerAnswer& answer, std::uint32_t timeoutMs,
+                    std::uint32_t exchangeMs = 140000) {
+    CQuerySetup setup;
+    setup.timeouts.connectMs = timeoutMs;
+    setup.timeouts.sendMs = timeoutMs;
+    setup.timeouts.receiveMs = timeoutMs;
+    setup.timeouts.exchangeMs = exchangeMs;
+    CTrackerQuery query(setup);
     const auto start = Clock::now();
     bool ok = query.Run(url, kHash, kPeerId, &answer, 16384, 0, 0, 0, 0, 0);
     return {ok, query.GetError(), MillisecondsSince(start)};
@@ -163,6 +167,31 @@ TEST(HostileHttpTracker, TrickleOfABytePerSecondAndAHalfEndsAtTheTimeout) {
     EXPECT_NE(out.error.find("too slow"), CString::npos) << out.error;
     // The whole reply would take two minutes; the time-out and its one-second check end it.
     EXPECT_LT(out.milliseconds, 2000 + 4000);
+    EXPECT_TRUE(got.m_peers.empty());
+}
+
+// The head at once, then four body bytes a second pass every stall check, but the whole
+// exchange is bounded: it ends at that bound with the text a stalled receive ends with.
+TEST(HostileHttpTracker, TrickleFastEnoughForTheStallCheckEndsAtTheExchangeBound) {
+    const std::string answer =
+        "d8:intervali1800e5:peers6:\x0a\x00\x00\x01\x1a\xe1"
+        "e"s;
+    CString stallText;
+    {
+        CScriptedHttpServer stalled({{"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\nd", true}});
+        CTrackerAnswer got;
+        stallText = RunHttp(stalled.BaseUrl() + "/announce", got, 2000).error;
+        ASSERT_NE(stallText.find("too slow"), CString::npos) << stallText;
+    }
+    const std::string reply = HttpReply("200 OK", answer);
+    CScriptedHttpServer server(
+        {{reply, false, std::chrono::milliseconds(250), reply.find("\r\n\r\n") + 4}});
+    CTrackerAnswer got;
+    HttpOutcome out = RunHttp(server.BaseUrl() + "/announce", got, 2000, 4000);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.error, stallText);
+    EXPECT_GE(out.milliseconds, 4000);
+    EXPECT_LT(out.milliseconds, 4000 + 2000);
     EXPECT_TRUE(got.m_peers.empty());
 }
 

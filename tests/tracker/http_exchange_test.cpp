@@ -2,9 +2,11 @@
 // arrives, and the answers and faults a real tracker will not produce on demand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/string_format.h"
 #include "tests/tracker/support/http_server.h"
@@ -31,11 +33,17 @@ struct Outcome {
 };
 
 Outcome Query(const std::string& url, CTrackerAnswer& answer, std::int64_t left = 262144,
-              CTrackerQuery* query = nullptr) {
-    CTrackerQuery own;
-    CTrackerQuery& q = query != nullptr ? *query : own;
-    bool ok = q.Run(url, kHash, kPeerId, &answer, left, 0, 0, 0, 0, 0);
+              CQuerySetup setup = {}, const std::uint8_t* hash = kHash) {
+    CTrackerQuery q(std::move(setup));
+    bool ok = q.Run(url, hash, kPeerId, &answer, left, 0, 0, 0, 0, 0);
     return {ok, q.GetError()};
+}
+
+CQuerySetup ShortStallTimeouts() {
+    CQuerySetup setup;
+    setup.timeouts.receiveMs = 1000;
+    setup.timeouts.sendMs = 1000;
+    return setup;
 }
 
 std::string RequestLine(const std::string& request) {
@@ -83,6 +91,10 @@ TEST(HttpExchange, RequestTargets) {
         {"no path", "", 0, "/?" + keys + "&left=0&downloaded=0&uploaded=0"},
         {"space in the path is escaped", "/an nounce", 0,
          "/an%20nounce?" + keys + "&left=0&downloaded=0&uploaded=0"},
+        // A fragment is not sent; the keys take its place.
+        {"fragment", "/announce#top", 0, "/announce?" + keys + "&left=0&downloaded=0&uploaded=0"},
+        {"passkey URL with a fragment", "/a?passkey=abc#x?y", 0,
+         "/a?passkey=abc&" + keys + "&left=0&downloaded=0&uploaded=0"},
     };
     for (const TargetCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -183,22 +195,16 @@ TEST(HttpExchange, RedirectsFollowedOnlyToHttp) {
 TEST(HttpExchange, StalledBodyEndsAtTheReceiveTimeout) {
     std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nd8:interval";
     CScriptedHttpServer server({{head, /*stall=*/true}});
-    CTrackerQuery query;
-    query.m_receiveTimeout = 1000;
-    query.m_sendTimeout = 1000;
     CTrackerAnswer answer;
-    Outcome out = Query(server.BaseUrl() + "/announce", answer, 1, &query);
+    Outcome out = Query(server.BaseUrl() + "/announce", answer, 1, ShortStallTimeouts());
     EXPECT_FALSE(out.ok);
     EXPECT_NE(out.error.find("too slow"), std::string::npos) << out.error;
 }
 
 TEST(HttpExchange, StalledHeadEndsAtTheReceiveTimeout) {
     CScriptedHttpServer server({{"", /*stall=*/true}});
-    CTrackerQuery query;
-    query.m_receiveTimeout = 1000;
-    query.m_sendTimeout = 1000;
     CTrackerAnswer answer;
-    Outcome out = Query(server.BaseUrl() + "/announce", answer, 1, &query);
+    Outcome out = Query(server.BaseUrl() + "/announce", answer, 1, ShortStallTimeouts());
     EXPECT_FALSE(out.ok);
     EXPECT_FALSE(out.error.empty());
 }
@@ -215,13 +221,45 @@ TEST(HttpExchange, HugeBodyIsReadWholeOrReportedAsUnknownException) {
     {
         // Past the body limit the read fails as if memory ran out.
         CScriptedHttpServer server({{HttpReply("200 OK", huge)}});
-        CTrackerQuery query;
-        query.m_nMaxBodySize = 1 << 20;
+        CQuerySetup setup;
+        setup.maxBodySize = 1 << 20;
         CTrackerAnswer answer;
-        Outcome out = Query(server.BaseUrl() + "/announce", answer, 1, &query);
+        Outcome out = Query(server.BaseUrl() + "/announce", answer, 1, setup);
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.error,
                   "Unknow Exception occur\xa1\xbe" + std::to_string(ENOMEM) + "\xa1\xbf!");
+    }
+}
+
+// Trackers that decode the query strictly read "+" as byte 0x2B: a space goes out as %20.
+TEST(HttpExchange, SpaceAndPlusInTheHashAreEscapedApart) {
+    std::uint8_t hash[20];
+    std::copy_n(kHash, 20, hash);
+    hash[1] = ' ';
+    hash[2] = '+';
+    CScriptedHttpServer server({{HttpReply("200 OK", "de")}});
+    CTrackerAnswer answer;
+    EXPECT_TRUE(Query(server.BaseUrl() + "/a", answer, 0, {}, hash).ok);
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(RequestLine(server.Requests()[0]).substr(0, 30), "GET /a?info_hash=%00%20%2B%03%");
+}
+
+// libcurl refuses a header line over 100 KiB as if memory ran out; that is the tracker's
+// fault, reported with libcurl's message, not as exhausted memory.
+TEST(HttpExchange, OversizedHeadersAreClientErrors) {
+    std::string manyLines;
+    for (int i = 0; i < 400; ++i)
+        manyLines += "X-Padding-" + std::to_string(i) + ": " + std::string(1000, 'a') + "\r\n";
+    for (const std::string& headers :
+         {"X-Padding: " + std::string(110 << 10, 'a') + "\r\n", manyLines}) {
+        SCOPED_TRACE(headers.size());
+        CScriptedHttpServer server({{HttpReply("200 OK", kOnePeer, headers)}});
+        CTrackerAnswer answer;
+        Outcome out = Query(server.BaseUrl() + "/announce", answer);
+        EXPECT_FALSE(out.ok);
+        EXPECT_FALSE(out.error.empty());
+        EXPECT_EQ(out.error.find("Unknow Exception"), std::string::npos) << out.error;
+        EXPECT_TRUE(answer.m_peers.empty());
     }
 }
 

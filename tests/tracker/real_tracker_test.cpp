@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "tests/tracker/support/http_server.h"
 #include "tests/tracker/support/local_tracker.h"
 #include "text_messages.h"
 #include "tracker/peer_id.h"
@@ -20,6 +22,17 @@
 #include "tracker/udp_socket.h"
 
 namespace {
+
+std::string PercentEncoded(const InfoHash& hash) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t b : hash) {
+        out += '%';
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
 
 constexpr InfoHash MakeHash(std::uint8_t first) {
     InfoHash hash{};
@@ -29,9 +42,11 @@ constexpr InfoHash MakeHash(std::uint8_t first) {
     return hash;
 }
 
-// No byte 0x20: the query escapes it as "+", which opentracker does not read as a space.
 const InfoHash kListed = MakeHash(0x40);
 const InfoHash kUnlisted = MakeHash(0x80);
+// opentracker reads only "%20" as a space, and "+" as byte 0x2B.
+const InfoHash kWithSpace = {0x20, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41,
+                             0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41, 0x41};
 const std::set<std::pair<std::string, int>> kSeeders = {
     {"127.0.0.1", 6881}, {"127.0.0.1", 6882}, {"127.0.0.1", 51413}};
 
@@ -63,7 +78,7 @@ private:
 class RealTracker : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(m_tracker.Start({kListed})) << "opentracker did not start";
+        ASSERT_TRUE(m_tracker.Start({kListed, kWithSpace})) << "opentracker did not start";
         for (const auto& [address, port] : kSeeders) {
             ASSERT_TRUE(m_tracker.RegisterSeeder(kListed, static_cast<std::uint16_t>(port)));
         }
@@ -121,7 +136,7 @@ TEST_F(RealTracker, UdpAnnounceReturnsTheSamePeers) {
         EXPECT_EQ(query.m_connectionId, 0u);
         EXPECT_EQ(query.m_serverAddress, htonl(INADDR_LOOPBACK));
         EXPECT_EQ(query.m_serverPort, m_tracker.Port());
-        auto* socket = dynamic_cast<CUdpSocket*>(query.m_socket.get());
+        auto* socket = dynamic_cast<const CUdpSocket*>(query.GetSocket());
         ASSERT_NE(socket, nullptr);
         fd = socket->Handle();
         EXPECT_NE(::fcntl(fd, F_GETFD), -1);
@@ -148,8 +163,9 @@ TEST_F(RealTracker, HttpsThroughATlsFront) {
     ASSERT_TRUE(front.Start(m_tracker.Port())) << "TLS front did not start";
     std::string url = "HTTPS://127.0.0.1:" + std::to_string(front.Port()) + "/announce";
     {
-        CTrackerQuery query;
-        query.m_strCaFile = front.CaFile();
+        CQuerySetup setup;
+        setup.caFile = front.CaFile();
+        CTrackerQuery query(setup);
         CTrackerAnswer answer;
         ASSERT_TRUE(Run(query, url, kListed, answer)) << query.GetError();
         ExpectSeeders(answer);
@@ -172,14 +188,93 @@ TEST_F(RealTracker, HttpsThroughATlsFront) {
     }
 }
 
+// What opentracker is asked must be what the query means: a space in the hash arrives as a
+// space, and a fragment in the URL costs no key.
+TEST_F(RealTracker, StrictDecodingTrackerSeesTheHashAsSent) {
+    const struct {
+        const char* what;
+        std::string url;
+        InfoHash hash;
+    } cases[] = {
+        {"space in the hash", m_tracker.HttpUrl(), kWithSpace},
+        {"fragment in the URL", m_tracker.HttpUrl() + "#section", kListed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTrackerQuery query;
+        CTrackerAnswer answer;
+        EXPECT_TRUE(Run(query, c.url, c.hash, answer)) << query.GetError();
+        EXPECT_EQ(query.GetError(), "");
+        if (c.hash == kListed) {
+            ExpectSeeders(answer);
+        }
+    }
+}
+
+// Only https may follow https: a redirect to plain HTTP would send the hash and the peer id
+// in the clear, so it is refused before anything goes out; the other way is allowed.
+TEST_F(RealTracker, RedirectsBetweenHttpAndHttps) {
+    CScriptedHttpServer plain({{HttpReply("200 OK", "d8:intervali60ee")}});
+    CScriptedHttpServer redirecting(
+        {{HttpReply("302 Found", "", "Location: " + plain.BaseUrl() + "/announce\r\n")}});
+    CTlsFront downgrading;
+    ASSERT_TRUE(downgrading.Start(redirecting.Port())) << "TLS front did not start";
+    CQuerySetup setup;
+    setup.caFile = downgrading.CaFile();
+    {
+        CTrackerQuery query(setup);
+        CTrackerAnswer answer;
+        EXPECT_FALSE(Run(query, "https://127.0.0.1:" + std::to_string(downgrading.Port()) + "/a",
+                         kListed, answer));
+        EXPECT_EQ(query.GetError(), msg::kHttpsRedirectRefused);
+        EXPECT_EQ(redirecting.Requests().size(), 1u);
+        // The plain server may see the connection, never a byte on it.
+        for (const std::string& request : plain.Requests()) {
+            EXPECT_EQ(request, "");
+        }
+    }
+
+    CTlsFront secure;
+    ASSERT_TRUE(secure.Start(m_tracker.Port())) << "TLS front did not start";
+    std::string target = "https://127.0.0.1:" + std::to_string(secure.Port()) +
+                         "/announce?info_hash=" + PercentEncoded(kListed) + "&peer_id=" + m_peerId +
+                         "&left=262144&downloaded=0&uploaded=0";
+    CScriptedHttpServer upgrading({{HttpReply("302 Found", "", "Location: " + target + "\r\n")}});
+    setup.caFile = secure.CaFile();
+    CTrackerQuery query(setup);
+    CTrackerAnswer answer;
+    EXPECT_TRUE(Run(query, upgrading.BaseUrl() + "/announce", kListed, answer)) << query.GetError();
+    ExpectSeeders(answer);
+}
+
+// Nobody listens on the port: each ICMP "port unreachable" fails its receive at once, so the
+// six connect attempts end in a moment despite the real 10-second receive time-out.
+TEST(UdpSocket, ClosedPortFailsAtOnce) {
+    std::string url;
+    {
+        CSilentUdpPeer closed;
+        ASSERT_NE(closed.Port(), 0);
+        url = closed.Url();
+    }
+    CTrackerQuery query;
+    CTrackerAnswer answer;
+    std::uint8_t hash[20] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(query.Run(url, hash, "202107020905dartwyn3", &answer, 1, 0, 0, 0, 0, 0));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(query.GetError(), msg::kUdpConnectError);
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
 // A loopback UDP peer that never answers: the real socket's receive time-out and the
 // attempt count, with the wait shortened.
 TEST(UdpSocket, SilentTrackerGetsSixConnectRequests) {
     CSilentUdpPeer silent;
     ASSERT_NE(silent.Port(), 0);
 
-    CTrackerQuery query;
-    query.m_udpReceiveTimeout = 100;
+    CQuerySetup setup;
+    setup.timeouts.udpReceiveMs = 100;
+    CTrackerQuery query(setup);
     CTrackerAnswer answer;
     std::uint8_t hash[20] = {};
     EXPECT_FALSE(query.Run(silent.Url(), hash, "202107020905dartwyn3", &answer, 1, 0, 0, 0, 0, 0));
@@ -200,9 +295,10 @@ TEST(UdpSocket, NextQueryClosesTheSocketOfTheLast) {
     ASSERT_NE(silent.Port(), 0);
     const std::string url = silent.Url();
 
-    CTrackerQuery query;
-    query.m_udpReceiveTimeout = 50;
-    query.m_nUdpConnectAttempts = 1;
+    CQuerySetup setup;
+    setup.timeouts.udpReceiveMs = 50;
+    setup.timeouts.udpConnectAttempts = 1;
+    CTrackerQuery query(setup);
     std::uint8_t hash[20] = {};
     auto run = [&](const std::string& target) {
         CTrackerAnswer answer;
@@ -214,7 +310,7 @@ TEST(UdpSocket, NextQueryClosesTheSocketOfTheLast) {
         return ::fstat(fd, &info) == 0 ? info.st_ino : ino_t{0};
     };
     auto handle = [&] {
-        auto* socket = dynamic_cast<CUdpSocket*>(query.m_socket.get());
+        auto* socket = dynamic_cast<const CUdpSocket*>(query.GetSocket());
         return socket != nullptr ? socket->Handle() : -1;
     };
 
@@ -242,7 +338,7 @@ TEST(UdpSocket, UrlWithoutHostIsAFormatError) {
     std::uint8_t hash[20] = {};
     EXPECT_FALSE(query.Run("UDP://:6969/announce", hash, "x", &answer, 1, 0, 0, 0, 0, 0));
     EXPECT_EQ(query.GetError(), msg::kUrlFormatError);
-    EXPECT_EQ(query.m_socket, nullptr);
+    EXPECT_EQ(query.GetSocket(), nullptr);
 }
 
 }  // namespace

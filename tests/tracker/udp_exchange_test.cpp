@@ -70,14 +70,26 @@ protected:
     // A fresh scripted tracker and a query and answer as a new run leaves them.
     void Reset() {
         m_query.m_strError.clear();
-        m_query.m_connectionId = 0;
         m_answer.m_peers.clear();
         m_answer.m_interval = 0;
-        auto transport = std::make_unique<CScriptedTransport>(kTracker, kPort);
-        m_transport = transport.get();
-        m_query.m_socket = std::move(transport);
-        m_query.m_serverAddress = kTracker;
-        m_query.m_serverPort = kPort;
+        ASSERT_TRUE(m_query.OpenUdp("tracker.test", kPort));
+        ASSERT_EQ(m_query.m_serverAddress, kTracker);
+        ASSERT_EQ(m_query.m_connectionId, 0u);
+    }
+
+    // Every socket the query opens is a new scripted tracker; every host is kTracker.
+    CQuerySetup ScriptedSetup() {
+        CQuerySetup setup;
+        setup.openTransport = [this](std::uint32_t) {
+            auto transport = std::make_unique<CScriptedTransport>(kTracker, kPort);
+            m_transport = transport.get();
+            return std::unique_ptr<IDatagramTransport>(std::move(transport));
+        };
+        setup.resolve = [](const CString&, std::uint32_t& address) {
+            address = kTracker;
+            return true;
+        };
+        return setup;
     }
 
     bool Announce() {
@@ -98,9 +110,9 @@ protected:
 
     static inline const std::uint32_t kTracker = htonl(0x7f000001);
     static constexpr std::uint16_t kPort = 6969;
-    CTrackerQuery m_query;
-    CTrackerAnswer m_answer;
     CScriptedTransport* m_transport = nullptr;
+    CTrackerQuery m_query{ScriptedSetup()};
+    CTrackerAnswer m_answer;
 };
 
 TEST_F(UdpExchange, ConnectRequestBytes) {
@@ -326,11 +338,88 @@ TEST_F(UdpExchange, FurtherDatagramLimits) {
 }
 
 TEST_F(UdpExchange, NoTransportFailsLikeSilence) {
-    m_query.m_socket.reset();
-    EXPECT_FALSE(m_query.UdpConnect());
-    EXPECT_EQ(m_query.GetError(), msg::kUdpConnectError);
-    EXPECT_FALSE(Announce());
-    EXPECT_EQ(m_query.GetError(), msg::kUdpAnnounceError);
+    CQuerySetup setup;
+    setup.openTransport = [](std::uint32_t) { return std::unique_ptr<IDatagramTransport>(); };
+    CTrackerQuery query(setup);
+    EXPECT_FALSE(query.OpenUdp("127.0.0.1", kPort));
+    EXPECT_EQ(query.GetSocket(), nullptr);
+    EXPECT_FALSE(query.UdpConnect());
+    EXPECT_EQ(query.GetError(), msg::kUdpConnectError);
+    EXPECT_FALSE(query.UdpAnnounce(kHash, kPeerId, &m_answer, 262144, 0, 0, 0, 0, 0));
+    EXPECT_EQ(query.GetError(), msg::kUdpAnnounceError);
+}
+
+// The steps before any datagram: no socket fails quietly, an unknown host with its text, and
+// the receive time-out reaches the socket.
+TEST_F(UdpExchange, SocketAndResolverFailures) {
+    std::uint32_t timeoutSeen = 0;
+    CQuerySetup setup = ScriptedSetup();
+    setup.timeouts.udpReceiveMs = 1234;
+    setup.openTransport = [&, open = setup.openTransport](std::uint32_t timeout) {
+        timeoutSeen = timeout;
+        return open(timeout);
+    };
+    setup.resolve = [](const CString& host, std::uint32_t& address) {
+        address = kTracker;
+        return host == "known";
+    };
+    CTrackerQuery query(setup);
+    EXPECT_FALSE(query.Run("udp://unknown:6969", kHash, kPeerId, &m_answer, 1, 0, 0, 0, 0, 0));
+    EXPECT_EQ(query.GetError(), msg::kDnsError);
+    EXPECT_EQ(query.GetSocket(), nullptr);
+    EXPECT_EQ(timeoutSeen, 1234u);
+    EXPECT_FALSE(query.Run("udp://known:6969", kHash, kPeerId, &m_answer, 1, 0, 0, 0, 0, 0));
+    EXPECT_EQ(query.GetError(), msg::kUdpConnectError);
+    EXPECT_EQ(query.GetSocket(), m_transport);
+    EXPECT_EQ(m_transport->m_sent.size(), 6u);
+
+    CQuerySetup noSocket;
+    noSocket.openTransport = [](std::uint32_t) { return std::unique_ptr<IDatagramTransport>(); };
+    CTrackerQuery quiet(noSocket);
+    EXPECT_FALSE(quiet.Run("udp://127.0.0.1:6969", kHash, kPeerId, &m_answer, 1, 0, 0, 0, 0, 0));
+    EXPECT_EQ(quiet.GetError(), "");
+}
+
+// A tracker that answers a resent announce twice: the copy that arrives while the further
+// datagram is awaited is not peer records, and the wait goes on.
+TEST_F(UdpExchange, RepeatedAnswerWhileWaitingForTheFurtherDatagram) {
+    using Step = CScriptedTransport::Step;
+    const Bytes records{10, 0, 0, 1, 0, 80, 10, 0, 0, 2, 0, 81, 10, 0, 0, 3, 0, 82};
+    const Bytes answer = AnnounceAnswer(60, 5, 2);
+    const Step copy{answer, false, /*echoTransaction=*/true, 0, 0};
+    const Step bare{records, false, false, 0, 0};
+    Step otherTransaction = copy;
+    otherTransaction.echoTransaction = false;
+    otherTransaction.bytes[4] = 0xff;
+    struct Case {
+        const char* what;
+        std::vector<Step> further;
+        size_t peers;
+        size_t left;  // datagrams never taken
+    } cases[] = {
+        {"one copy, then the records", {copy, bare}, 5, 0},
+        {"copies use up the six receives", {copy, copy, copy, copy, copy, copy, bare}, 2, 1},
+        // Not the answer taken: read as bare records, as any further datagram is.
+        {"another transaction id", {otherTransaction, bare}, 2 + answer.size() / 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        m_transport->PushDatagram(ConnectAnswer(1));
+        ASSERT_TRUE(m_query.UdpConnect());
+        m_transport->PushDatagram(answer);
+        for (const Step& step : c.further) {
+            m_transport->Push(step);
+        }
+        ASSERT_TRUE(Announce());
+        ASSERT_EQ(m_answer.m_peers.size(), c.peers);
+        EXPECT_EQ(m_answer.m_peers[1]->m_strAddress, "192.168.1.3");
+        if (c.peers == 5) {
+            EXPECT_EQ(m_answer.m_peers[2]->m_strAddress, "10.0.0.1");
+        }
+        EXPECT_EQ(m_transport->m_script.size(), c.left);
+        EXPECT_EQ(m_transport->m_sent.size(), 2u);
+    }
 }
 
 }  // namespace

@@ -51,11 +51,11 @@ protected:
         ASSERT_TRUE(dlg.Create());
         dlg.GetWindow()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg.GetWindow()));
-        dlg.m_onPrepareQuery = [](CTrackerQuery& query) {
-            query.m_connectTimeout = 2000;
-            query.m_sendTimeout = 2000;
-            query.m_receiveTimeout = 2000;
-            query.m_udpReceiveTimeout = 1000;
+        dlg.m_onPrepareQuery = [](CQuerySetup& setup) {
+            setup.timeouts.connectMs = 2000;
+            setup.timeouts.sendMs = 2000;
+            setup.timeouts.receiveMs = 2000;
+            setup.timeouts.udpReceiveMs = 1000;
         };
         host.m_onRunModal = [this](CDialog& shown) {
             if (auto* peers = dynamic_cast<CPeerInfoDlg*>(&shown)) {

@@ -286,7 +286,7 @@ TEST_F(MainDlgInteractTest, DoubleClickWithoutSelectionSendsNothing) {
     dlg.SetDlgItemText(IDC_EDIT_PIECE_HEX, "old");
     dlg.SetDlgItemText(IDC_EDIT_PIECE_URL, "old");
     int prepared = 0;
-    dlg.m_onPrepareQuery = [&](CTrackerQuery&) { ++prepared; };
+    dlg.m_onPrepareQuery = [&](CQuerySetup&) { ++prepared; };
     QTest::mouseDClick(dlg.m_listPieces.GetView()->viewport(), Qt::LeftButton, Qt::NoModifier,
                        QPoint(5, dlg.m_listPieces.GetView()->viewport()->height() - 3));
     EXPECT_EQ(prepared, 0);

@@ -109,17 +109,18 @@ protected:
     }
 
     // Content of three pieces, the first of which a tracker can be told about: its hash has
-    // no byte 0x20, which the query escapes as "+" and opentracker does not read as a space.
+    // a byte 0x20, which the window shows as "+" and the query must send as "%20", the only
+    // space that opentracker reads.
     fs::path WriteContent3Pieces() {
         const fs::path file = dir.Path() / "payload.bin";
-        for (unsigned seed = 1; seed < 100; ++seed) {
+        for (unsigned seed = 1; seed < 1000; ++seed) {
             WriteContent(file, 2 * kPieceLength + 1000, seed);
             hexes = PieceHashes({file}, kPieceLength);
             const InfoHash first = HashBytes(hexes[0]);
-            if (std::find(first.begin(), first.end(), 0x20) == first.end())
+            if (std::find(first.begin(), first.end(), 0x20) != first.end())
                 return file;
         }
-        ADD_FAILURE() << "no content without 0x20 in its first hash";
+        ADD_FAILURE() << "no content with 0x20 in its first hash";
         return file;
     }
 
@@ -150,7 +151,7 @@ TEST_F(MainDlgTrackerTest, EachTrackerAndTheMainOneAnswerThePieceDoubleClick) {
     CTlsFront tls;
     ASSERT_TRUE(tls.Start(tracker.Port())) << "TLS front did not start";
     const std::string https = "https://127.0.0.1:" + std::to_string(tls.Port()) + "/announce";
-    dlg.m_onPrepareQuery = [&](CTrackerQuery& query) { query.m_strCaFile = tls.CaFile(); };
+    dlg.m_onPrepareQuery = [&](CQuerySetup& setup) { setup.caFile = tls.CaFile(); };
 
     const std::vector<std::string> urls = {tracker.HttpUrl(), tracker.UdpUrl(), https};
     OpenMade(content, urls);
@@ -198,6 +199,9 @@ TEST_F(MainDlgTrackerTest, EachTrackerAndTheMainOneAnswerThePieceDoubleClick) {
         EXPECT_EQ(seeders, kSeeders) << view.strPeers;
     }
     EXPECT_EQ(dlg.GetDlgItemText(IDC_EDIT_PIECE_HEX), hexes[0]);
+    // The display keeps its own escaping of the space.
+    EXPECT_EQ(dlg.GetDlgItemText(IDC_EDIT_PIECE_URL), UrlEncode(listed.data(), listed.size()));
+    EXPECT_NE(dlg.GetDlgItemText(IDC_EDIT_PIECE_URL).find('+'), CString::npos);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -279,9 +283,9 @@ TEST_F(MainDlgTrackerTest, ASilentTrackerLeavesTheWindowPaintingButDeaf) {
     OpenMade(content, {silent.Url(), second.Url()});
     ASSERT_EQ(dlg.m_listTrackers.GetItemCount(), 2);
     // 6 connect attempts of 500 ms instead of 10 s.
-    dlg.m_onPrepareQuery = [](CTrackerQuery& query) {
-        query.m_udpReceiveTimeout = 500;
-        query.m_nUdpConnectAttempts = 6;
+    dlg.m_onPrepareQuery = [](CQuerySetup& setup) {
+        setup.timeouts.udpReceiveMs = 500;
+        setup.timeouts.udpConnectAttempts = 6;
     };
     ClickRow(dlg.m_listFiles, 0);
     const CString fileShown = dlg.GetDlgItemText(IDC_EDIT_FILE_NAME);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -128,7 +129,9 @@ void CScriptedHttpServer::Serve() {
             m_requests.push_back(request);
         }
         if (reply.trickle.count() > 0) {
-            Trickle(client, reply.bytes, reply.trickle);
+            const size_t burst = std::min(reply.trickleFrom, reply.bytes.size());
+            SendAll(client, reply.bytes.substr(0, burst));
+            Trickle(client, reply.bytes.substr(burst), reply.trickle);
         } else {
             SendAll(client, reply.bytes);
         }

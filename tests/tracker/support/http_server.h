@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@ public:
         bool stall = false;  // keep the connection open after the bytes, sending nothing
         // When set, the bytes go out one at a time with this pause before each.
         std::chrono::milliseconds trickle{0};
+        size_t trickleFrom = 0;  // the bytes before this offset go out at once
     };
 
     explicit CScriptedHttpServer(std::vector<Reply> replies);
