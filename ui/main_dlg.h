@@ -60,6 +60,8 @@ protected:
 
 private:
     void ShowDocument();
+    // Leaves the document empty, as a failed parse does, and frees what it held.
+    void EmptyDocument();
     CString PieceText(ItemData data, int subItem) const;
 };
 
