@@ -5,14 +5,18 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/string_format.h"
 #include "tests/torrent/bencode_writer.h"
@@ -367,7 +371,9 @@ TEST_F(HostileFiles, FilesThatCannotBeRead) {
         ExpectUsable();
     }
     // Root really was kept out: the same file opens once the override is back.
-    EXPECT_FALSE(OpenFails(locked));
+    if (::geteuid() == 0) {
+        EXPECT_FALSE(OpenFails(locked));
+    }
 }
 
 // A file under /proc that claims no bytes and fails to read: nothing to parse.
@@ -412,4 +418,104 @@ TEST_F(HostileFiles, LoadingAgainAndAgainLeaksNothing) {
     EXPECT_LT(heapAfterLast, heapAfterFirst + (64u << 10))
         << heapAfterFirst << " -> " << heapAfterLast;
 #endif
+}
+
+namespace {
+
+// What a child reports of one load under a memory limit.
+enum LimitedLoad : int {
+    kLoaded = 0,         // the whole document is shown
+    kFailedCleanly = 1,  // the box, a true display, and the next load works
+    kNoBox = 2,          // neither loaded nor the box
+    kStaleDisplay = 3,   // the box, but the display is neither the old one nor cleared
+    kNotUsable = 4,      // the good torrent did not load afterwards
+    kHalfShown = 5,      // no box, yet not all rows are shown
+};
+
+size_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Runs `load` in a forked child whose address space may grow by `budget` bytes; the child's
+// exit code, or -1 when it died or hung.
+int InLimitedChild(size_t budget, const std::function<int()>& load) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlim_t limit = AddressSpaceInUse() + budget;
+        const rlimit rl{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &rl) != 0)
+            ::_exit(100);
+        ::_exit(load());
+    }
+    if (pid < 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+// Memory running out anywhere between the file and the filled window (read, parse, fields,
+// file entries, rows) ends that load with the failure box; the program goes on. The limit
+// grows step by step until the load succeeds, so that some step fails at each stage.
+TEST_F(HostileFiles, MemoryRunningOutEndsOnlyThatLoad) {
+#ifdef QF_LEAK_CHECK
+    GTEST_SKIP() << "AddressSanitizer reserves its heap up front: an address-space limit "
+                    "does not bound it";
+#endif
+    // 150,000 files and 50,000 pieces: every stage of the load needs megabytes.
+    std::string bytes = ManyFiles(150000);
+    bytes.insert(bytes.size() - 2, "6:pieces" + Str(std::string(20 * 50000, '\x05')));
+    const fs::path big = Write("big.torrent", bytes);
+    dlg.OpenTorrent(PathText(good));
+    ASSERT_TRUE(host.m_messageBoxes.empty());
+
+    auto load = [&]() -> int {
+        const CString shownBefore = Text(IDC_EDIT_NAME);
+        dlg.OpenTorrent(PathText(big));
+        if (host.m_messageBoxes.empty()) {
+            const bool whole = dlg.m_listFiles.GetItemCount() == 150000 &&
+                               dlg.m_listPieces.GetItemCount() == 50000 &&
+                               Text(IDC_EDIT_NAME) == "many";
+            return whole ? kLoaded : kHalfShown;
+        }
+        if (host.m_messageBoxes.size() != 1 ||
+            host.m_messageBoxes[0].strText != CString(msg::kParseFailed))
+            return kNoBox;
+        const bool untouched = Text(IDC_EDIT_NAME) == shownBefore &&
+                               dlg.m_listFiles.GetItemCount() == 2 &&
+                               dlg.m_listPieces.GetItemCount() == 2;
+        const bool cleared = Text(IDC_EDIT_NAME).empty() && Text(IDC_EDIT_ANNOUNCE).empty() &&
+                             dlg.m_listFiles.GetItemCount() == 0 &&
+                             dlg.m_listPieces.GetItemCount() == 0 &&
+                             dlg.m_listTrackers.GetItemCount() == 0;
+        if (!untouched && !cleared)
+            return kStaleDisplay;
+        dlg.OpenTorrent(PathText(good));
+        const bool usable = host.m_messageBoxes.size() == 1 && Text(IDC_EDIT_NAME) == "good" &&
+                            dlg.m_listFiles.GetItemCount() == 2;
+        return usable ? kFailedCleanly : kNotUsable;
+    };
+    int failures = 0;
+    for (size_t budget = 1u << 20;; budget = budget * 5 / 4) {
+        ASSERT_LT(budget, size_t{4} << 30) << "the load never succeeded";
+        const int outcome = InLimitedChild(budget, load);
+        if (outcome == kLoaded)
+            break;
+        ASSERT_EQ(outcome, kFailedCleanly) << "with " << (budget >> 10) << " KiB to spare";
+        ++failures;
+    }
+    EXPECT_GT(failures, 3);
 }
