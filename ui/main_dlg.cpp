@@ -187,7 +187,7 @@ void CMainDlg::OpenTorrent(const CString& path) {
             ClearDisplay();
             EmptyDocument();
         }
-    } else if (!(ShownDocument::Of(m_torrent) == before)) {
+    } else if (ShownDocument::Of(m_torrent) != before) {
         // The file was opened and its parse emptied (or half filled) the document: no row or
         // text of the old one may stay. A file refused before parsing (missing, no access,
         // not a regular file, too large) left the document, and so the display, as it was.
