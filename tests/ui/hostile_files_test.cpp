@@ -469,15 +469,16 @@ int InLimitedChild(size_t budget, const std::function<int()>& load) {
 
 // Memory running out anywhere between the file and the filled window (read, parse, fields,
 // file entries, rows) ends that load with the failure box; the program goes on. The limit
-// grows step by step until the load succeeds, so that some step fails at each stage.
+// grows in small steps until the load succeeds, so that steps fail at each stage.
 TEST_F(HostileFiles, MemoryRunningOutEndsOnlyThatLoad) {
 #ifdef QF_LEAK_CHECK
     GTEST_SKIP() << "AddressSanitizer reserves its heap up front: an address-space limit "
                     "does not bound it";
 #endif
-    // 150,000 files and 50,000 pieces: every stage of the load needs megabytes.
-    std::string bytes = ManyFiles(150000);
-    bytes.insert(bytes.size() - 2, "6:pieces" + Str(std::string(20 * 50000, '\x05')));
+    // 20,000 files and a million pieces: every stage needs megabytes, and the rows more than
+    // the parse frees, so some steps run out while the window fills.
+    std::string bytes = ManyFiles(20000);
+    bytes.insert(bytes.size() - 2, "6:pieces" + Str(std::string(20 * 1000000, '\x05')));
     const fs::path big = Write("big.torrent", bytes);
     dlg.OpenTorrent(PathText(good));
     ASSERT_TRUE(host.m_messageBoxes.empty());
@@ -486,8 +487,8 @@ TEST_F(HostileFiles, MemoryRunningOutEndsOnlyThatLoad) {
         const CString shownBefore = Text(IDC_EDIT_NAME);
         dlg.OpenTorrent(PathText(big));
         if (host.m_messageBoxes.empty()) {
-            const bool whole = dlg.m_listFiles.GetItemCount() == 150000 &&
-                               dlg.m_listPieces.GetItemCount() == 50000 &&
+            const bool whole = dlg.m_listFiles.GetItemCount() == 20000 &&
+                               dlg.m_listPieces.GetItemCount() == 1000000 &&
                                Text(IDC_EDIT_NAME) == "many";
             return whole ? kLoaded : kHalfShown;
         }
@@ -509,7 +510,7 @@ TEST_F(HostileFiles, MemoryRunningOutEndsOnlyThatLoad) {
         return usable ? kFailedCleanly : kNotUsable;
     };
     int failures = 0;
-    for (size_t budget = 1u << 20;; budget = budget * 5 / 4) {
+    for (size_t budget = 1u << 20;; budget = budget * 9 / 8) {
         ASSERT_LT(budget, size_t{4} << 30) << "the load never succeeded";
         const int outcome = InLimitedChild(budget, load);
         if (outcome == kLoaded)
