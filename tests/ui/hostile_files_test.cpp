@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -42,6 +44,8 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 #endif
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace bencode_writer;
@@ -439,20 +443,9 @@ size_t AddressSpaceInUse() {
     return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Runs `load` in a forked child whose address space may grow by `budget` bytes; the child's
-// exit code, or -1 when it died or hung.
-int InLimitedChild(size_t budget, const std::function<int()>& load) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const rlim_t limit = AddressSpaceInUse() + budget;
-        const rlimit rl{limit, limit};
-        if (::setrlimit(RLIMIT_AS, &rl) != 0)
-            ::_exit(100);
-        ::_exit(load());
-    }
-    if (pid < 0)
-        return -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+// The exit code of child `pid`, or -1 when it died or did not end within `seconds`.
+int ExitCodeOf(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
@@ -465,6 +458,36 @@ int InLimitedChild(size_t budget, const std::function<int()>& load) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Runs `load` in a forked child whose address space may grow by `budget` bytes; the child's
+// exit code, or -1 when it died or hung.
+int InLimitedChild(size_t budget, const std::function<int()>& load) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlim_t limit = AddressSpaceInUse() + budget;
+        const rlimit rl{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &rl) != 0)
+            ::_exit(100);
+        ::_exit(load());
+    }
+    return pid < 0 ? -1 : ExitCodeOf(pid, 60);
+}
+
+constexpr char kFreshProcess[] = "QF_TEST_FRESH_PROCESS";
+
+// Runs the current test alone in a new copy of this program: its exit code.
+int RunInFreshProcess() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter.data(), nullptr};
+    ::setenv(kFreshProcess, "1", 1);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, self, nullptr, nullptr, argv, environ);
+    ::unsetenv(kFreshProcess);
+    return error != 0 ? -1 : ExitCodeOf(pid, 300);
+}
+
 }  // namespace
 
 // Memory running out anywhere between the file and the filled window (read, parse, fields,
@@ -475,6 +498,11 @@ TEST_F(HostileFiles, MemoryRunningOutEndsOnlyThatLoad) {
     GTEST_SKIP() << "AddressSanitizer reserves its heap up front: an address-space limit "
                     "does not bound it";
 #endif
+    // Blocks that earlier tests freed would serve the children beyond their limit.
+    if (!std::getenv(kFreshProcess)) {
+        EXPECT_EQ(RunInFreshProcess(), 0) << "the test failed in its own process (see above)";
+        return;
+    }
     // 20,000 files and a million pieces: every stage needs megabytes, and the rows more than
     // the parse frees, so some steps run out while the window fills.
     std::string bytes = ManyFiles(20000);
