@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <vector>
 
 #include "platform/cstring.h"
 
@@ -20,12 +19,10 @@ constexpr int SE_ERR_DDEFAIL = 29;
 constexpr int SE_ERR_DDEBUSY = 30;
 constexpr int SE_ERR_NOASSOC = 31;
 constexpr int SE_ERR_DLLNOTFOUND = 32;
-constexpr int ERROR_MORE_DATA = 234;
 // What the desktop layer answers when something was started.
 constexpr int kOpenStarted = 33;
 
 constexpr int SW_SHOW = 5;
-constexpr unsigned kRegistryValueSize = 260;  // bytes of a default value, terminator included
 constexpr size_t kOpenCommandSize = 520;  // bytes of the fallback's command, terminator included
 
 // What the link control needs from the desktop; tests put their own in its place.
@@ -42,8 +39,9 @@ public:
     virtual void MessageBeep(unsigned type) = 0;
 };
 
-// The desktop of this machine: xdg-open, waited for (else QDesktopServices); the XDG default
-// application for HTML and its desktop entry stand in for the file-type classes.
+// The desktop of this machine: xdg-open, its verdict awaited (else QDesktopServices). It keeps
+// no file-type classes of its own, since xdg-open already asked the desktop's associations:
+// the link's fallback finds no command and reports the opener's code.
 CLinkDesktop& RealLinkDesktop();
 
 // The fallback's command: `registered` cut at the first quoted "%1" (quote included), else at
@@ -51,21 +49,8 @@ CLinkDesktop& RealLinkDesktop();
 // command buffer.
 CString BuildOpenCommand(const CString& registered, const CString& address);
 
-// A desktop entry's Exec value with its file and URL field codes (%f %F %u %U) as the "%1"
-// placeholder; "%%" is a percent sign, the other field codes are dropped.
-CString DesktopExecToOpenCommand(const CString& exec);
-
-// Splits a command line into its program and arguments: blanks separate, double quotes
-// group, and inside quotes a backslash escapes the next character.
-std::vector<CString> SplitCommandLine(const CString& commandLine);
-
-// The desktop entry id that the XDG MIME application settings name as default for `mimeType`
-// (mimeapps.list in the config and data directories); empty when none names an installed one.
-CString FindDefaultApplication(const QString& mimeType);
-// The Exec value of an installed desktop entry; empty when there is none.
-CString ReadDesktopExec(const CString& desktopId);
-
-// Runs the desktop's opener `program` (xdg-open) with the address and waits up to `waitMs`
-// for its verdict: 33 when it opened it or is still busy opening, ERROR_FILE_NOT_FOUND when
-// the opener is missing, SE_ERR_NOASSOC when it found nothing to open the address with.
+// Starts the desktop's opener `program` (xdg-open) with the address as its one argument, no
+// shell between, and waits up to `waitMs` for its exit status while the windows keep painting
+// and user input is dropped. The link's result code: 33 when it opened the address or is
+// still busy opening it (it is then left to run), else the code for how it failed.
 int RunDesktopOpener(const QString& program, const CString& address, int waitMs);

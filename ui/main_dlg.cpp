@@ -4,6 +4,9 @@
 #include <QShortcut>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <string_view>
 
 #include "platform/codepage.h"
 #include "platform/mbcs_compare.h"
@@ -35,6 +38,42 @@ CString ExtensionOf(const CString& path) {
     const size_t dot = path.rfind('.');
     return dot == CString::npos ? path : path.substr(dot + 1);
 }
+
+// What the window shows of a document: its texts by hash, the buffers that rows point into
+// by identity. Taking it allocates nothing, so it works when memory has run out too.
+struct ShownDocument {
+    size_t texts;
+    std::int32_t creationDate, pieceLength, piecesLen;
+    const void* pieces;
+    const void* entries;
+    size_t entryCount;
+    const void* trackers;
+    size_t trackerCount;
+    const void* nodeHosts;
+    size_t nodeHostCount;
+    size_t nodePortCount;
+
+    static ShownDocument Of(const CTorrentFile& t) {
+        const CInfoSection& i = t.m_info;
+        size_t texts = 0;
+        for (const CString* text : {&t.m_strAnnounce, &t.m_strComment, &t.m_strCreatedBy,
+                                    &i.m_strName, &i.m_strPublisher, &i.m_strPublisherUrl})
+            texts = texts * 31 + std::hash<CString>{}(*text);
+        return {texts,
+                t.m_tCreationDate,
+                i.m_nPieceLength,
+                i.m_nPiecesLen,
+                i.m_pPieces.get(),
+                i.m_listEntries.data(),
+                i.m_listEntries.size(),
+                t.m_arrAnnounceList.data(),
+                t.m_arrAnnounceList.size(),
+                t.m_arrNodeHosts.data(),
+                t.m_arrNodeHosts.size(),
+                t.m_arrNodePorts.size()};
+    }
+    bool operator==(const ShownDocument&) const = default;
+};
 
 }  // namespace
 
@@ -134,32 +173,50 @@ void CMainDlg::OnBrowse() {
 }
 
 void CMainDlg::OpenTorrent(const CString& path) {
-    // Rows point into the document: note what they point into before it may change.
-    const void* piecesBefore = m_torrent.m_info.m_pPieces.get();
-    const void* entriesBefore = m_torrent.m_info.m_listEntries.data();
-    const size_t countBefore = m_torrent.m_info.m_listEntries.size();
+    const ShownDocument before = ShownDocument::Of(m_torrent);
 
     // Program text is code page 936; the file system takes UTF-8 names.
     const std::filesystem::path file(EncodeUtf8(DecodeCp936(path)));
     CFileStamp stampBefore;
     const bool stamped = StampFile(file, stampBefore);
-    if (!m_torrent.Load(file)) {
-        // A file that opened but did not parse emptied the document (and its root): no row
-        // may outlive it. A file that was refused before parsing (missing, no access, not a
-        // regular file, too large) left the document, and so the display, as it was.
-        const bool changed = m_torrent.m_info.m_pPieces.get() != piecesBefore ||
-                             m_torrent.m_info.m_listEntries.data() != entriesBefore ||
-                             m_torrent.m_info.m_listEntries.size() != countBefore;
-        if (changed || m_torrent.m_root.m_map.IsEmpty()) {
-            ClearDisplay();
-            m_loadedSource.Forget();
-        }
-        MessageBox(msg::kParseFailed, msg::kPrompt, MB_OK | MB_ICONERROR);
-        return;
+    bool loaded = false;
+    bool outOfMemory = false;
+    try {
+        loaded = m_torrent.Load(file);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
     }
-    m_loadedSource.Remember(file, stamped ? &stampBefore : nullptr);
-    ClearDisplay();
-    ShowDocument();
+    if (loaded) {
+        try {
+            m_loadedSource.Remember(file, stamped ? &stampBefore : nullptr);
+            ClearDisplay();
+            ShowDocument();
+            return;
+        } catch (const std::bad_alloc&) {
+            // Half a display is no display: drop the rows, then the document they point into.
+            ClearDisplay();
+            EmptyDocument();
+        }
+    } else if (ShownDocument::Of(m_torrent) != before) {
+        // The file was opened and its parse emptied (or half filled) the document: no row or
+        // text of the old one may stay. A file refused before parsing (missing, no access,
+        // not a regular file, too large) left the document, and so the display, as it was.
+        ClearDisplay();
+        m_loadedSource.Forget();
+        if (outOfMemory)
+            EmptyDocument();
+    }
+    MessageBox(msg::kParseFailed, msg::kPrompt, MB_OK | MB_ICONERROR);
+}
+
+void CMainDlg::EmptyDocument() {
+    m_loadedSource.Forget();
+    try {
+        // No bytes parse to the empty document; the tree and every buffer go.
+        m_torrent.LoadFromBytes(std::string_view());
+    } catch (const std::bad_alloc&) {
+        // What is left holds no rows; the next load replaces it.
+    }
 }
 
 void CMainDlg::ShowDocument() {
@@ -211,7 +268,9 @@ void CMainDlg::ClearDisplay() {
     for (int id : {IDC_EDIT_ANNOUNCE, IDC_EDIT_COMMENT, IDC_EDIT_CREATION_DATE, IDC_EDIT_CREATED_BY,
                    IDC_EDIT_PIECE_LENGTH, IDC_EDIT_PIECE_COUNT, IDC_EDIT_NAME, IDC_EDIT_TRACKER,
                    IDC_STATIC_TRACKER_TOTAL, IDC_EDIT_FILE_NAME, IDC_EDIT_PIECE_HEX,
-                   IDC_EDIT_PIECE_URL, IDC_EDIT_FILE_PLACEMENT, IDC_EDIT_NODES})
+                   IDC_EDIT_PIECE_URL, IDC_EDIT_FILE_PLACEMENT, IDC_EDIT_NODES,
+                   // A successful load sets these two right after; a failed one does not.
+                   IDC_EDIT_PUBLISHER, IDC_EDIT_PUBLISHER_URL})
         SetDlgItemText(id, CString());
 }
 

@@ -72,6 +72,8 @@ private:
     // peers or the error.
     void QueryTracker(const CString& url, const std::uint8_t* infoHash);
     void ShowDocument();
+    // Leaves the document empty, as a failed parse does, and frees what it held.
+    void EmptyDocument();
     CString PieceText(ItemData data, int subItem) const;
 };
 

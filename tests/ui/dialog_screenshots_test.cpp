@@ -4,12 +4,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 
 #include "tests/tracker/support/local_tracker.h"
+#include "tests/ui/support/picture_checks.h"
 #include "tests/widgets/support/recording_host.h"
 #include "tracker/peer_id.h"
 #include "tracker/tracker_query.h"
@@ -36,14 +38,26 @@ QImage Shoot(CDialog& dlg, const char* name) {
     return image;
 }
 
-// True when the image holds more than one colour inside `rect`: something was drawn there.
-bool HasInk(const QImage& image, const QRect& rect) {
-    const QRgb first = image.pixel(rect.topLeft());
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
+// Every label and button of the dialog is drawn, and every field shows text inside its frame.
+void ExpectEveryControlDrawn(const CDialog& dlg, const QImage& image) {
+    for (const ControlTemplate& c : dlg.GetTemplate().controls) {
+        const QRect rect = dlg.MapDialogRect(c.x, c.y, c.cx, c.cy);
+        if (c.kind == ControlKind::Edit)
+            EXPECT_TRUE(
+                HasInk(image, RectIn(dlg.GetWindow(), dlg.GetDlgItem(c.id)).adjusted(3, 3, -3, -3)))
+                << "field " << c.id;
+        else
+            EXPECT_TRUE(HasInk(image, rect)) << "control " << c.id << " at " << c.x << "," << c.y;
+    }
+}
+
+// The first `count` Chinese characters of two labels: the same pixels only when each became
+// the missing-glyph box.
+bool SameGlyphs(const CDialog& dlg, const QImage& image, QRect a, QRect b, int count) {
+    const int width = QFontMetrics(dlg.GetDialogFont()).horizontalAdvance(QChar(0x4E2D)) * count;
+    a.setWidth(width);
+    b.setWidth(width);
+    return SamePixels(image, a, b);
 }
 
 }  // namespace
@@ -79,10 +93,14 @@ TEST(DialogScreenshots, PeerDialogFromARealTracker) {
         EXPECT_EQ(peers->document()->blockCount(), static_cast<int>(answer.m_peers.size()));
         const QImage image = Shoot(dlg, shot.file);
         EXPECT_EQ(image.size(), dlg.GetWindow()->size());
-        // The labels, the hash and the peer lines are drawn.
-        EXPECT_TRUE(HasInk(image, dlg.MapDialogRect(7, 48, 33, 8)));
+        // The labels, the numbers, the hash and the peer lines are drawn; the first lines of
+        // the peer list hold its first peers' texts, one per line.
+        ExpectEveryControlDrawn(dlg, image);
         EXPECT_TRUE(HasInk(image, dlg.MapDialogRect(10, 29, 150, 10)));
         EXPECT_TRUE(HasInk(image, dlg.MapDialogRect(10, 66, 60, 30)));
+        // "查询时间" and "最小查询时间" begin with different characters.
+        EXPECT_FALSE(SameGlyphs(dlg, image, dlg.MapDialogRect(7, 48, 33, 8),
+                                dlg.MapDialogRect(109, 48, 49, 8), 2));
     }
 }
 
@@ -91,6 +109,12 @@ TEST(DialogScreenshots, AboutDialog) {
     CAboutDlg dlg;
     ASSERT_TRUE(dlg.Create());
     const QImage image = Shoot(dlg, "about.png");
-    EXPECT_TRUE(HasInk(image, dlg.MapDialogRect(40, 10, 119, 8)));
-    EXPECT_TRUE(HasInk(image, dlg.m_link.GetControl()->geometry()));
+    ExpectEveryControlDrawn(dlg, image);
+    const QRect link = dlg.m_link.GetControl()->geometry();
+    EXPECT_TRUE(HasInk(image, link));
+    // The link fitted its text: the text reaches its right end.
+    EXPECT_TRUE(HasInk(image, link.adjusted(link.width() - 4, 0, 0, 0)));
+    // "访问" and "项目", the link's first two pairs of characters, differ on screen.
+    const int pair = QFontMetrics(dlg.m_link.m_font).horizontalAdvance(QChar(0x4E2D)) * 2;
+    EXPECT_FALSE(SameGlyphs(dlg, image, link, link.translated(pair, 0), 2));
 }

@@ -4,15 +4,21 @@
 
 #include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/fsuid.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/string_format.h"
 #include "tests/torrent/bencode_writer.h"
@@ -38,6 +44,8 @@ extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
 }
 #endif
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace bencode_writer;
@@ -367,7 +375,9 @@ TEST_F(HostileFiles, FilesThatCannotBeRead) {
         ExpectUsable();
     }
     // Root really was kept out: the same file opens once the override is back.
-    EXPECT_FALSE(OpenFails(locked));
+    if (::geteuid() == 0) {
+        EXPECT_FALSE(OpenFails(locked));
+    }
 }
 
 // A file under /proc that claims no bytes and fails to read: nothing to parse.
@@ -412,4 +422,129 @@ TEST_F(HostileFiles, LoadingAgainAndAgainLeaksNothing) {
     EXPECT_LT(heapAfterLast, heapAfterFirst + (64u << 10))
         << heapAfterFirst << " -> " << heapAfterLast;
 #endif
+}
+
+namespace {
+
+// What a child reports of one load under a memory limit.
+enum LimitedLoad : int {
+    kLoaded = 0,         // the whole document is shown
+    kFailedCleanly = 1,  // the box, a true display, and the next load works
+    kNoBox = 2,          // neither loaded nor the box
+    kStaleDisplay = 3,   // the box, but the display is neither the old one nor cleared
+    kNotUsable = 4,      // the good torrent did not load afterwards
+    kHalfShown = 5,      // no box, yet not all rows are shown
+};
+
+size_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The exit code of child `pid`, or -1 when it died or did not end within `seconds`.
+int ExitCodeOf(pid_t pid, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs `load` in a forked child whose address space may grow by `budget` bytes; the child's
+// exit code, or -1 when it died or hung.
+int InLimitedChild(size_t budget, const std::function<int()>& load) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const rlim_t limit = AddressSpaceInUse() + budget;
+        const rlimit rl{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &rl) != 0)
+            ::_exit(100);
+        ::_exit(load());
+    }
+    return pid < 0 ? -1 : ExitCodeOf(pid, 60);
+}
+
+constexpr char kFreshProcess[] = "QF_TEST_FRESH_PROCESS";
+
+// Runs the current test alone in a new copy of this program: its exit code.
+int RunInFreshProcess() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter.data(), nullptr};
+    ::setenv(kFreshProcess, "1", 1);
+    pid_t pid = 0;
+    const int error = ::posix_spawn(&pid, self, nullptr, nullptr, argv, environ);
+    ::unsetenv(kFreshProcess);
+    return error != 0 ? -1 : ExitCodeOf(pid, 300);
+}
+
+}  // namespace
+
+// Memory running out anywhere between the file and the filled window (read, parse, fields,
+// file entries, rows) ends that load with the failure box; the program goes on. The limit
+// grows in small steps until the load succeeds, so that steps fail at each stage.
+TEST_F(HostileFiles, MemoryRunningOutEndsOnlyThatLoad) {
+#ifdef QF_LEAK_CHECK
+    GTEST_SKIP() << "AddressSanitizer reserves its heap up front: an address-space limit "
+                    "does not bound it";
+#endif
+    // Blocks that earlier tests freed would serve the children beyond their limit.
+    if (!std::getenv(kFreshProcess)) {
+        EXPECT_EQ(RunInFreshProcess(), 0) << "the test failed in its own process (see above)";
+        return;
+    }
+    // 20,000 files and a million pieces: every stage needs megabytes, and the rows more than
+    // the parse frees, so some steps run out while the window fills.
+    std::string bytes = ManyFiles(20000);
+    bytes.insert(bytes.size() - 2, "6:pieces" + Str(std::string(20 * 1000000, '\x05')));
+    const fs::path big = Write("big.torrent", bytes);
+    dlg.OpenTorrent(PathText(good));
+    ASSERT_TRUE(host.m_messageBoxes.empty());
+
+    auto load = [&]() -> int {
+        const CString shownBefore = Text(IDC_EDIT_NAME);
+        dlg.OpenTorrent(PathText(big));
+        if (host.m_messageBoxes.empty()) {
+            const bool whole = dlg.m_listFiles.GetItemCount() == 20000 &&
+                               dlg.m_listPieces.GetItemCount() == 1000000 &&
+                               Text(IDC_EDIT_NAME) == "many";
+            return whole ? kLoaded : kHalfShown;
+        }
+        if (host.m_messageBoxes.size() != 1 ||
+            host.m_messageBoxes[0].strText != CString(msg::kParseFailed))
+            return kNoBox;
+        const bool untouched = Text(IDC_EDIT_NAME) == shownBefore &&
+                               dlg.m_listFiles.GetItemCount() == 2 &&
+                               dlg.m_listPieces.GetItemCount() == 2;
+        const bool cleared = Text(IDC_EDIT_NAME).empty() && Text(IDC_EDIT_ANNOUNCE).empty() &&
+                             dlg.m_listFiles.GetItemCount() == 0 &&
+                             dlg.m_listPieces.GetItemCount() == 0 &&
+                             dlg.m_listTrackers.GetItemCount() == 0;
+        if (!untouched && !cleared)
+            return kStaleDisplay;
+        dlg.OpenTorrent(PathText(good));
+        const bool usable = host.m_messageBoxes.size() == 1 && Text(IDC_EDIT_NAME) == "good" &&
+                            dlg.m_listFiles.GetItemCount() == 2;
+        return usable ? kFailedCleanly : kNotUsable;
+    };
+    int failures = 0;
+    for (size_t budget = 1u << 20;; budget = budget * 9 / 8) {
+        ASSERT_LT(budget, size_t{4} << 30) << "the load never succeeded";
+        const int outcome = InLimitedChild(budget, load);
+        if (outcome == kLoaded)
+            break;
+        ASSERT_EQ(outcome, kFailedCleanly) << "with " << (budget >> 10) << " KiB to spare";
+        ++failures;
+    }
+    EXPECT_GT(failures, 3);
 }

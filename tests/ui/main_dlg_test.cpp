@@ -8,10 +8,13 @@
 #include <climits>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <set>
+#include <tuple>
 
 #include "platform/codepage.h"
 #include "platform/string_format.h"
+#include "tests/torrent/bencode_writer.h"
 #include "tests/ui/support/torrent_fixtures.h"
 #include "tests/widgets/support/recording_host.h"
 #include "text/convert.h"
@@ -275,34 +278,137 @@ TEST_F(MainDlgTest, FileRowRules) {
 
 TEST_F(MainDlgTest, AFailedLoadShowsTheBox) {
     const MultiFileFixture f = MakeMultiFileTorrent(dir.Path());
-    dlg.OpenTorrent(PathText(f.torrent));
-    ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 6);
-    const std::map<int, CString> shown = AllFields();
-
-    // A file that cannot be opened: the box, and the display stays as it was.
-    dlg.OpenTorrent(PathText(dir.Path() / "missing.torrent"));
-    ASSERT_EQ(host.m_messageBoxes.size(), 1u);
-    EXPECT_EQ(host.m_messageBoxes[0].strText, CString(msg::kParseFailed));
-    EXPECT_EQ(host.m_messageBoxes[0].strCaption, CString(msg::kPrompt));
-    EXPECT_EQ(host.m_messageBoxes[0].strCaption, "\xcc\xe1\xca\xbe");
-    EXPECT_EQ(host.m_messageBoxes[0].type, MB_OK | MB_ICONERROR);
-    EXPECT_TRUE(host.m_messageBoxes[0].bOwned);
-    EXPECT_EQ(AllFields(), shown);
-    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 6);
-
-    // A file that opens but does not parse: the box, and nothing of the old document is left.
     const fs::path junk = dir.Path() / "junk.torrent";
     std::ofstream(junk) << "this is not bencode";
-    dlg.OpenTorrent(PathText(junk));
-    ASSERT_EQ(host.m_messageBoxes.size(), 2u);
-    EXPECT_EQ(host.m_messageBoxes[1].strText, CString(msg::kParseFailed));
-    EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
-    EXPECT_EQ(dlg.m_listPieces.GetItemCount(), 0);
-    EXPECT_EQ(dlg.m_listTrackers.GetItemCount(), 0);
-    for (int id : kFields) {
-        if (id != IDC_EDIT_PUBLISHER && id != IDC_EDIT_PUBLISHER_URL) {
-            EXPECT_EQ(Text(id), "") << id;
+    for (const fs::path& file : {dir.Path() / "missing.torrent", junk}) {
+        dlg.OpenTorrent(PathText(f.torrent));
+        host.m_messageBoxes.clear();
+        dlg.OpenTorrent(PathText(file));
+        ASSERT_EQ(host.m_messageBoxes.size(), 1u) << file;
+        EXPECT_EQ(host.m_messageBoxes[0].strText, CString(msg::kParseFailed));
+        EXPECT_EQ(host.m_messageBoxes[0].strCaption, CString(msg::kPrompt));
+        EXPECT_EQ(host.m_messageBoxes[0].strCaption, "\xcc\xe1\xca\xbe");
+        EXPECT_EQ(host.m_messageBoxes[0].type, MB_OK | MB_ICONERROR);
+        EXPECT_TRUE(host.m_messageBoxes[0].bOwned);
+    }
+}
+
+namespace {
+
+// Everything the window shows: the text of every control that has an id, and every row of
+// the three lists with its texts, image and item data.
+struct WindowState {
+    std::map<int, CString> texts;
+    std::map<int, std::vector<std::tuple<CString, CString, int, ItemData>>> rows;
+    bool operator==(const WindowState&) const = default;
+};
+
+WindowState StateOf(const CMainDlg& d) {
+    WindowState state;
+    for (const ControlTemplate& c : d.GetTemplate().controls)
+        if (c.id != IDC_STATIC)
+            state.texts[c.id] = d.GetDlgItemText(c.id);
+    for (const auto& [id, list] :
+         {std::pair{IDC_LIST_FILES, &d.m_listFiles}, std::pair{IDC_LIST_PIECES, &d.m_listPieces},
+          std::pair{IDC_LIST_TRACKERS, &d.m_listTrackers}}) {
+        auto& rows = state.rows[id];
+        for (int row = 0; row < list->GetItemCount(); ++row)
+            rows.emplace_back(list->GetItemText(row, 0), list->GetItemText(row, 1),
+                              list->GetItemImage(row), list->GetItemData(row));
+    }
+    return state;
+}
+
+std::string Describe(const WindowState& got, const WindowState& want) {
+    std::string out;
+    for (const auto& [id, text] : want.texts)
+        if (got.texts.at(id) != text)
+            out +=
+                FormatString("%d: [%s], want [%s]\n", id, got.texts.at(id).c_str(), text.c_str());
+    for (const auto& [id, rows] : want.rows)
+        if (got.rows.at(id) != rows)
+            out += FormatString("list %d: %d rows, want %d\n", id,
+                                static_cast<int>(got.rows.at(id).size()),
+                                static_cast<int>(rows.size()));
+    return out;
+}
+
+}  // namespace
+
+// A failed load clears the display only when the file was opened and its parse changed the
+// document; a path that cannot be opened leaves every control as it was.
+TEST_F(MainDlgTest, FailedLoadsLeaveTheDisplayTrue) {
+    using namespace bencode_writer;
+    auto write = [&](const char* name, const std::string& bytes) {
+        const fs::path file = dir.Path() / name;
+        std::ofstream(file, std::ios::binary) << bytes;
+        return PathText(file);
+    };
+    // Every field of the window filled, the publisher's two included.
+    const CString full = write(
+        "full.torrent",
+        Dict({{"announce", Str("http://a.example/announce")},
+              {"announce-list", List({List({Str("http://b.example/")}), List({Str("udp://c:1")})})},
+              {"comment", Str("note")},
+              {"created by", Str("maker 1")},
+              {"creation date", Int(1625187900)},
+              {"info",
+               Dict({{"files",
+                      List({Dict({{"length", Int(300)}, {"path", List({Str("d"), Str("a.txt")})}}),
+                            Dict({{"length", Int(9)}, {"path", List({Str("b")})}})})},
+                     {"name", Str("full")},
+                     {"piece length", Int(256)},
+                     {"pieces", Str(std::string(40, '\x07'))},
+                     {"publisher", Str("pub")},
+                     {"publisher-url", Str("http://pub.example/")}})},
+              {"nodes", List({List({Str("n1"), Int(6881)})})}}));
+    const CString empty = write("de.torrent", "de");
+    const CString broken = write("broken.torrent", "l1:ae");
+    const CString missing = PathText(dir.Path() / "missing.torrent");
+    const CString folder = PathText(dir.Path());
+
+    const WindowState fresh = StateOf(dlg);
+    WindowState cleared = fresh;
+    cleared.texts[IDC_STATIC_TRACKER_TOTAL] = "";
+
+    struct Case {
+        const char* what;
+        std::optional<CString> first;  // none: a fresh window
+        CString failing;
+        bool clears;  // else every control stays as the first load left it
+    } const cases[] = {
+        {"full then broken", full, broken, true},
+        {"full then missing", full, missing, false},
+        {"full then a folder", full, folder, false},
+        {"fresh then missing", std::nullopt, missing, false},
+        {"fresh then a folder", std::nullopt, folder, false},
+        {"de then missing", empty, missing, false},
+        {"de then broken: the document was empty and still is", empty, broken, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMainDlg window;
+        window.SetModalHost(&host);
+        ASSERT_TRUE(window.Create());
+        host.m_messageBoxes.clear();
+        if (c.first)
+            window.OpenTorrent(*c.first);
+        ASSERT_TRUE(host.m_messageBoxes.empty());
+        const WindowState before = StateOf(window);
+        if (c.first == full) {
+            ASSERT_EQ(before.texts.at(IDC_EDIT_PUBLISHER), "pub");
+            ASSERT_EQ(before.texts.at(IDC_EDIT_PUBLISHER_URL), "http://pub.example/");
+            ASSERT_EQ(before.texts.at(IDC_EDIT_NODES), "n1:6881");
+            ASSERT_EQ(before.rows.at(IDC_LIST_FILES).size(), 2u);
         }
+        window.OpenTorrent(c.failing);
+        ASSERT_EQ(host.m_messageBoxes.size(), 1u);
+        EXPECT_EQ(host.m_messageBoxes[0].strText, CString(msg::kParseFailed));
+        // A document that kept the old content would still be shown; this one empties it.
+        const bool emptied = window.m_torrent.m_info.m_pPieces == nullptr;
+        const WindowState& want = c.clears && emptied ? cleared : before;
+        const WindowState got = StateOf(window);
+        EXPECT_TRUE(got == want) << Describe(got, want);
     }
 }
 

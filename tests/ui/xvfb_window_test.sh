@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program on an X display, started the way scripts/run.sh starts it (no arguments,
 # nothing but DISPLAY set): its window appears with the program's title as the X server
-# holds it, a screenshot of the display is written, and Escape ends the program.
+# holds it and painted, a screenshot of the display is written, and Escape ends the program.
 # Without a display the program says so in one line and fails.
 # Usage: xvfb_window_test.sh <quenfold binary> <screenshot folder>
 set -euo pipefail
@@ -34,7 +34,16 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     sleep 0.1
   done
   if [ -z "$win" ]; then echo "FAIL: no window titled $QF_TITLE"; kill "$pid"; exit 1; fi
-  sleep 1
+  # Painted: the window, captured from the X server, shows its labels and frames (a blank
+  # or unpainted window holds a handful of colours; the drawn one holds hundreds).
+  colours=0
+  for _ in $(seq 1 100); do
+    import -window "$win" "$QF_OUT/xvfb_window.png" 2>/dev/null &&
+      colours="$(identify -format "%k" "$QF_OUT/xvfb_window.png")"
+    [ "$colours" -ge 50 ] && break
+    sleep 0.1
+  done
+  [ "$colours" -ge 50 ] || { echo "FAIL: window not painted ($colours colours)"; kill "$pid"; exit 1; }
   name="$(xdotool getwindowname "$win")"
   net_name="$(xprop -id "$win" _NET_WM_NAME | sed -e "s/^[^\"]*\"//" -e "s/\"$//")"
   echo "window $win: getwindowname=[$name] _NET_WM_NAME=[$net_name]"
