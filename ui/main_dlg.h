@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "platform/cstring.h"
 #include "torrent/torrent_file.h"
@@ -11,6 +13,9 @@
 #include "ui/file_icon_list.h"
 #include "widgets/dialog.h"
 #include "widgets/list_ctrl.h"
+
+// What a piece row carries: its 20 bytes in the document's piece-hash buffer.
+using PieceHash = std::span<const std::uint8_t, 20>;
 
 // The main window (template 102): picks a .torrent, loads it into the document it owns and
 // shows every field, the alternative trackers, the files and the pieces.
@@ -37,13 +42,13 @@ public:
     void OnDblClkPieceList(const ListNotify& notify);
     // Order of two file rows; `param`: direction (1 ascending) in the high 16 bits, column in
     // the low 16.
-    static int CompareFileRows(ItemData a, ItemData b, SortParam param);
+    static int CompareFileRows(const CFileEntry* a, const CFileEntry* b, SortParam param);
 
     void OnSysCommand(unsigned id, std::intptr_t param) override;
 
-    CListCtrl m_listPieces;
+    CTypedListCtrl<PieceHash> m_listPieces;
     CListCtrl m_listTrackers;
-    CListCtrl m_listFiles;
+    CTypedListCtrl<const CFileEntry*> m_listFiles;
     QIcon m_hIcon;
     std::unique_ptr<CFileIconList> m_pIconList;
     CTorrentFile m_torrent;
@@ -60,7 +65,7 @@ protected:
 
 private:
     void ShowDocument();
-    CString PieceText(ItemData data, int subItem) const;
+    CString PieceText(const std::optional<PieceHash>& piece, int subItem) const;
 };
 
 // "%04d-%02d-%02d %02d:%02d:%02d" of a 32-bit time value in local time.

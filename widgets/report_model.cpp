@@ -39,6 +39,7 @@ int CReportModel::InsertItem(int index, const std::optional<CString>& text, int 
                              ItemData data) {
     if (index < 0)
         return -1;
+    DropSortKeys();
     Row row{data, image, kNoTexts};
     if (text)
         TextsOf(row).assign(1, *text);
@@ -85,6 +86,7 @@ bool CReportModel::SetItemData(int item, ItemData data) {
     if (!ValidItem(item))
         return false;
     m_rows[static_cast<size_t>(item)].data = data;
+    DropSortKeys();
     if (item < m_nAnnounced && m_textCallback)
         emit dataChanged(index(item, 0), index(item, columnCount() - 1));
     return true;
@@ -111,6 +113,7 @@ void CReportModel::DeleteAllItems() {
     beginResetModel();
     std::vector<Row>().swap(m_rows);
     std::vector<CellTexts>().swap(m_texts);
+    DropSortKeys();
     m_nAnnounced = 0;
     endResetModel();
 }
@@ -120,25 +123,60 @@ void CReportModel::Reserve(int count) {
         m_rows.reserve(static_cast<size_t>(count));
 }
 
-void CReportModel::SortItems(PFNLVCOMPARE compare, SortParam param) {
+void CReportModel::SortItems(const RowOrder& compare) {
     if (!compare)
         return;
+    std::vector<std::uint32_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compare(m_rows[a].data, m_rows[b].data) < 0;
+    });
+    Reorder(order);
+}
+
+void CReportModel::SortItemsByKey(int keyKind, const RowKeyFunction& key, bool bAscending) {
+    if (!key)
+        return;
+    if (m_nKeyKind != keyKind || m_keySlots.size() != m_rows.size()) {
+        DropSortKeys();
+        m_keys.Reserve(m_rows.size());
+        m_keySlots.reserve(m_rows.size());
+        for (const Row& row : m_rows) {
+            m_keySlots.push_back(m_keys.Size());
+            m_keys.Add([&](std::string& out) { key(row.data, out); });
+        }
+        m_nKeyKind = keyKind;
+    }
+    Reorder(OrderByKeys(m_keys, m_keySlots, bAscending));
+}
+
+void CReportModel::DropSortKeys() {
+    if (m_nKeyKind < 0 && m_keySlots.empty())
+        return;
+    m_nKeyKind = -1;
+    m_keys = CSortKeys();
+    std::vector<std::uint32_t>().swap(m_keySlots);
+}
+
+void CReportModel::Reorder(const std::vector<std::uint32_t>& order) {
     FlushAppends();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return compare(m_rows[static_cast<size_t>(a)].data, m_rows[static_cast<size_t>(b)].data,
-                       param) < 0;
-    });
+    const bool keepKeys = m_keySlots.size() == m_rows.size();
     std::vector<Row> sorted;
     sorted.reserve(m_rows.size());
+    std::vector<std::uint32_t> newSlots;
+    if (keepKeys)
+        newSlots.reserve(m_keySlots.size());
     std::vector<int> newPosition(m_rows.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(m_rows[static_cast<size_t>(order[i])]);
-        newPosition[static_cast<size_t>(order[i])] = static_cast<int>(i);
+        sorted.push_back(m_rows[order[i]]);
+        if (keepKeys)
+            newSlots.push_back(m_keySlots[order[i]]);
+        newPosition[order[i]] = static_cast<int>(i);
     }
     m_rows.swap(sorted);
+    if (keepKeys)
+        m_keySlots.swap(newSlots);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     after.reserve(before.size());

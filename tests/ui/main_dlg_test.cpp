@@ -67,8 +67,9 @@ protected:
             const int row = static_cast<int>(i);
             EXPECT_EQ(dlg.m_listPieces.GetItemText(row, 0), FormatString("%03d", row));
             EXPECT_EQ(dlg.m_listPieces.GetItemText(row, 1), hashes[i]) << row;
-            EXPECT_EQ(dlg.m_listPieces.GetItemData(row),
-                      reinterpret_cast<ItemData>(dlg.m_torrent.m_info.m_pPieces.get() + 20 * i));
+            const std::optional<PieceHash> piece = dlg.m_listPieces.GetItemData(row);
+            ASSERT_TRUE(piece);
+            EXPECT_EQ(piece->data(), dlg.m_torrent.m_info.m_pPieces.get() + 20 * i);
         }
     }
 
@@ -140,7 +141,7 @@ TEST_F(MainDlgTest, ShowsAMultiFileTorrentWithChineseNames) {
     std::vector<fs::path> onDisk;
     for (int row = 0; row < 6; ++row) {
         const CFileEntry* entry = entries[static_cast<size_t>(row)].get();
-        EXPECT_EQ(dlg.m_listFiles.GetItemData(row), reinterpret_cast<ItemData>(entry));
+        EXPECT_EQ(dlg.m_listFiles.GetItemData(row), entry);
         EXPECT_EQ(dlg.m_listFiles.GetItemText(row, 0), entry->m_strPath);
         EXPECT_EQ(dlg.m_listFiles.GetItemText(row, 1), FormatFileSize(entry->m_nLength));
         names.insert(entry->m_strPath);
@@ -269,7 +270,7 @@ TEST_F(MainDlgTest, FileRowRules) {
     EXPECT_EQ(dlg.m_listFiles.GetItemImage(1), 1);
     EXPECT_EQ(dlg.m_listFiles.GetItemImage(2), 0);
     EXPECT_EQ(dlg.m_listFiles.GetItemText(2, 1), "1023 ");
-    EXPECT_EQ(dlg.m_listFiles.GetItemData(1), reinterpret_cast<ItemData>(&upperExe));
+    EXPECT_EQ(dlg.m_listFiles.GetItemData(1), &upperExe);
     dlg.ClearDisplay();
 }
 
