@@ -10,5 +10,5 @@ int MbsICmp(std::string_view a, std::string_view b);
 
 // Appends to `out` a sort key of `text` whose plain byte order (std::string comparison, a
 // prefix before its extensions) is MbsICmp's order, so that sorting by keys made once gives
-// the order MbsICmp gives.
+// the order MbsICmp gives. The key holds no zero byte.
 void AppendMbsICmpKey(std::string_view text, std::string& out);

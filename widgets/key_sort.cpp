@@ -1,26 +1,66 @@
 #include "widgets/key_sort.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 // One position during the sort: eight key bytes from the current depth (big-endian, zero
-// padded), how many of them the key really has, and the position itself.
+// padded), the position and its key's slot.
 struct Item {
     std::uint64_t chunk;
     std::uint32_t position;
-    std::uint32_t length;  // 0..8; 8 means the key may go on
+    std::uint32_t slot;
 };
 
-void Load(Item& item, std::string_view key, size_t depth) {
+std::uint64_t ChunkAt(std::string_view key, size_t depth) {
     const size_t left = key.size() > depth ? key.size() - depth : 0;
     const size_t take = std::min<size_t>(left, 8);
     std::uint64_t chunk = 0;
     for (size_t i = 0; i < take; ++i)
         chunk |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[depth + i]))
                  << (56 - 8 * i);
-    item.chunk = chunk;
-    item.length = static_cast<std::uint32_t>(take);
+    return chunk;
+}
+
+// Stable sort of `items` by chunk, a byte at a time from the lowest (LSD radix); a byte that
+// all items share costs no pass.
+void RadixSort(std::span<Item> items, std::vector<Item>& scratch, bool bAscending) {
+    const size_t n = items.size();
+    std::array<std::array<size_t, 256>, 8> counts{};
+    for (const Item& item : items)
+        for (size_t d = 0; d < 8; ++d) ++counts[d][(item.chunk >> (8 * d)) & 0xFF];
+    scratch.resize(n);
+    Item* from = items.data();
+    Item* to = scratch.data();
+    for (size_t d = 0; d < 8; ++d) {
+        std::array<size_t, 256>& count = counts[d];
+        if (count[(from[0].chunk >> (8 * d)) & 0xFF] == n)
+            continue;
+        size_t offset = 0;
+        for (size_t b = 0; b < 256; ++b) {
+            const size_t bucket = bAscending ? b : 255 - b;
+            const size_t size = count[bucket];
+            count[bucket] = offset;
+            offset += size;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[(from[i].chunk >> (8 * d)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items.data())
+        std::copy(from, from + n, items.data());
+}
+
+void SmallSort(std::span<Item> items, bool bAscending) {
+    if (bAscending) {
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return a.chunk != b.chunk ? a.chunk < b.chunk : a.position < b.position;
+        });
+    } else {
+        std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+            return a.chunk != b.chunk ? a.chunk > b.chunk : a.position < b.position;
+        });
+    }
 }
 
 struct Range {
@@ -29,48 +69,34 @@ struct Range {
     size_t depth;
 };
 
+constexpr size_t kRadixAbove = 256;
+
 }  // namespace
 
 std::vector<std::uint32_t> OrderByKeys(const CSortKeys& keys, std::span<const std::uint32_t> slotAt,
                                        bool bAscending) {
-    // Most-significant-first by eight bytes at a time: sort by the chunk at one depth, then
-    // go one chunk deeper only inside runs that agree so far. Two keys agree on a chunk and
-    // its length only when they agree on those bytes; a shorter key (a prefix) has the
-    // smaller length. The position decides last, so equal keys keep their order.
+    // Most-significant first, eight key bytes at a time: sort by the chunk at one depth, then
+    // go one chunk deeper only inside runs that agree so far and whose keys go on (a key has
+    // no zero byte, so a chunk ending in zero is the end of its key). Every sort keeps the
+    // order of positions among equal chunks, so equal keys keep their order.
     std::vector<Item> items(slotAt.size());
-    for (size_t i = 0; i < items.size(); ++i) items[i].position = static_cast<std::uint32_t>(i);
-    const auto ascending = [](const Item& a, const Item& b) {
-        if (a.chunk != b.chunk)
-            return a.chunk < b.chunk;
-        if (a.length != b.length)
-            return a.length < b.length;
-        return a.position < b.position;
-    };
-    const auto descending = [](const Item& a, const Item& b) {
-        if (a.chunk != b.chunk)
-            return a.chunk > b.chunk;
-        if (a.length != b.length)
-            return a.length > b.length;
-        return a.position < b.position;
-    };
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = Item{0, static_cast<std::uint32_t>(i), slotAt[i]};
+    std::vector<Item> scratch;
     std::vector<Range> pending{{0, items.size(), 0}};
     while (!pending.empty()) {
         const Range range = pending.back();
         pending.pop_back();
-        for (size_t i = range.begin; i < range.end; ++i)
-            Load(items[i], keys.Key(slotAt[items[i].position]), range.depth);
-        const auto first = items.begin() + static_cast<std::ptrdiff_t>(range.begin);
-        const auto last = items.begin() + static_cast<std::ptrdiff_t>(range.end);
-        if (bAscending)
-            std::sort(first, last, ascending);
+        const std::span<Item> part(items.data() + range.begin, range.end - range.begin);
+        for (Item& item : part) item.chunk = ChunkAt(keys.Key(item.slot), range.depth);
+        if (part.size() > kRadixAbove)
+            RadixSort(part, scratch, bAscending);
         else
-            std::sort(first, last, descending);
+            SmallSort(part, bAscending);
         for (size_t run = range.begin; run < range.end;) {
             size_t next = run + 1;
-            while (next < range.end && items[next].chunk == items[run].chunk &&
-                   items[next].length == items[run].length)
-                ++next;
-            if (next - run > 1 && items[run].length == 8)
+            while (next < range.end && items[next].chunk == items[run].chunk) ++next;
+            if (next - run > 1 && (items[run].chunk & 0xFF) != 0)
                 pending.push_back({run, next, range.depth + 8});
             run = next;
         }

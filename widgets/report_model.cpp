@@ -139,11 +139,24 @@ void CReportModel::SortItemsByKey(int keyKind, const RowKeyFunction& key, bool b
         return;
     if (m_nKeyKind != keyKind || m_keySlots.size() != m_rows.size()) {
         DropSortKeys();
-        m_keys.Reserve(m_rows.size());
+        // Most names are short: room for 32 key bytes each saves most regrowth.
+        m_keys.Reserve(m_rows.size(), m_rows.size() * 32);
         m_keySlots.reserve(m_rows.size());
         for (const Row& row : m_rows) {
             m_keySlots.push_back(m_keys.Size());
-            m_keys.Add([&](std::string& out) { key(row.data, out); });
+            if (!m_keys.Add([&](std::string& out) { key(row.data, out); })) {
+                // Keys beyond 4 GiB: compare them one pair at a time instead.
+                DropSortKeys();
+                SortItems([&](ItemData a, ItemData b) {
+                    std::string first;
+                    std::string second;
+                    key(a, first);
+                    key(b, second);
+                    const int order = first.compare(second);
+                    return bAscending ? order : -order;
+                });
+                return;
+            }
         }
         m_nKeyKind = keyKind;
     }
@@ -158,31 +171,36 @@ void CReportModel::DropSortKeys() {
     std::vector<std::uint32_t>().swap(m_keySlots);
 }
 
+namespace {
+
+// The elements of `a` in the order `order` gives. A gather rather than an in-place cycle walk:
+// its loads do not wait on each other, which matters for millions of rows.
+template <class T>
+void Permute(std::vector<T>& a, const std::vector<std::uint32_t>& order) {
+    std::vector<T> sorted;
+    sorted.reserve(order.size());
+    for (const std::uint32_t from : order) sorted.push_back(a[from]);
+    a.swap(sorted);
+}
+
+}  // namespace
+
 void CReportModel::Reorder(const std::vector<std::uint32_t>& order) {
     FlushAppends();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    const bool keepKeys = m_keySlots.size() == m_rows.size();
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    std::vector<std::uint32_t> newSlots;
-    if (keepKeys)
-        newSlots.reserve(m_keySlots.size());
-    std::vector<int> newPosition(m_rows.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(m_rows[order[i]]);
-        if (keepKeys)
-            newSlots.push_back(m_keySlots[order[i]]);
-        newPosition[order[i]] = static_cast<int>(i);
-    }
-    m_rows.swap(sorted);
-    if (keepKeys)
-        m_keySlots.swap(newSlots);
+    Permute(m_rows, order);
+    if (m_keySlots.size() == order.size())
+        Permute(m_keySlots, order);
     const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& old : before)
-        after.push_back(index(newPosition[static_cast<size_t>(old.row())], old.column()));
-    changePersistentIndexList(before, after);
+    if (!before.isEmpty()) {
+        std::vector<int> newPosition(order.size());
+        for (size_t i = 0; i < order.size(); ++i) newPosition[order[i]] = static_cast<int>(i);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& old : before)
+            after.push_back(index(newPosition[static_cast<size_t>(old.row())], old.column()));
+        changePersistentIndexList(before, after);
+    }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
