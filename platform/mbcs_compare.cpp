@@ -42,9 +42,22 @@ void AppendMbsICmpKey(std::string_view text, std::string& out) {
     // byte without its trail) become 0x80 and byte - 0x7E; a double-byte unit keeps its lead
     // (0x81..0xFE) and takes trail + 1, except trails 0xFE and 0xFF, which become 0xFF 0x01
     // and 0xFF 0x02.
+    // Plain ASCII, the common case, in place after one copy.
+    const size_t base = out.size();
+    out.append(text);
+    char* ascii = out.data() + base;
+    size_t pos = 0;
+    for (; pos < text.size(); ++pos) {
+        const auto c = static_cast<unsigned char>(ascii[pos]);
+        if (c >= 0x7F)
+            break;
+        ascii[pos] = static_cast<char>(c + 1 + (static_cast<unsigned>(c - 'A') < 26u ? 32 : 0));
+    }
+    if (pos == text.size())
+        return;
+    out.resize(base + pos);
     char buffer[256];
     size_t used = 0;
-    size_t pos = 0;
     while (pos < text.size()) {
         if (used + 3 > sizeof buffer) {
             out.append(buffer, used);
