@@ -15,6 +15,7 @@
 #include "ui/main_dialog_template.h"
 #include "ui/peer_info_dlg.h"
 #include "ui/resource.h"
+#include "widgets/key_sort.h"
 #include "widgets/modal_host.h"
 #include "widgets/resources.h"
 #include "widgets/wait_cursor.h"
@@ -23,10 +24,15 @@ namespace {
 
 constexpr int kHashSize = 20;
 
-// Sort key of a file row by name: its path in _mbsicmp order.
+// Sort keys of a file row: its path in _mbsicmp order, its length as a signed number.
 void AppendNameKey(const CFileEntry* entry, std::string& key) {
     if (entry)
         AppendMbsICmpKey(entry->m_strPath, key);
+}
+
+void AppendLengthKey(const CFileEntry* entry, std::string& key) {
+    if (entry)
+        AppendInt64Key(entry->m_nLength, key);
 }
 
 // The extension by the file list's rule: after the last ".", or the whole path without one.
@@ -224,10 +230,12 @@ void CMainDlg::OnColumnClickFileList(const ListNotify& notify) {
     m_bSortAscending = m_bSortAscending ? 0 : 1;
     const std::uint32_t param = (static_cast<std::uint32_t>(m_bSortAscending) << 16) |
                                 (static_cast<std::uint32_t>(notify.iSubItem) & 0xFFFFu);
-    if ((param & 0xFFFFu) == 0) {
-        // The order CompareFileRows gives by name, from keys made once per load: a million
-        // names compared by _mbsicmp take seconds.
-        m_listFiles.SortItemsByKey(0, &AppendNameKey, m_bSortAscending != 0);
+    // The order CompareFileRows gives, from keys made once per load and column: a million
+    // rows compared one pair at a time take seconds.
+    const int column = static_cast<int>(param & 0xFFFFu);
+    if (column == 0 || column == 1) {
+        m_listFiles.SortItemsByKey(column, column == 0 ? &AppendNameKey : &AppendLengthKey,
+                                   m_bSortAscending != 0);
         return;
     }
     m_listFiles.SortItems(&CMainDlg::CompareFileRows, static_cast<SortParam>(param));

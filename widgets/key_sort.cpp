@@ -6,20 +6,18 @@
 namespace {
 
 // One position during the sort: eight key bytes from the current depth (big-endian, zero
-// padded), the position and its key's slot.
+// padded), the position and where its key starts.
 struct Item {
     std::uint64_t chunk;
     std::uint32_t position;
-    std::uint32_t slot;
+    std::uint32_t key;  // offset of the key in the keys' buffer
 };
 
-std::uint64_t ChunkAt(std::string_view key, size_t depth) {
-    const size_t left = key.size() > depth ? key.size() - depth : 0;
-    const size_t take = std::min<size_t>(left, 8);
+// Eight bytes of a zero-terminated key, no further than its end.
+std::uint64_t ChunkAt(const char* bytes) {
     std::uint64_t chunk = 0;
-    for (size_t i = 0; i < take; ++i)
-        chunk |= static_cast<std::uint64_t>(static_cast<unsigned char>(key[depth + i]))
-                 << (56 - 8 * i);
+    for (int i = 0; i < 8 && bytes[i] != '\0'; ++i)
+        chunk |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[i])) << (56 - 8 * i);
     return chunk;
 }
 
@@ -73,6 +71,15 @@ constexpr size_t kRadixAbove = 256;
 
 }  // namespace
 
+void AppendInt64Key(std::int64_t value, std::string& out) {
+    // With the sign bit flipped the unsigned order is the signed one; seven bits a byte, plus
+    // one, keeps every byte above zero (1 + 9 * 7 = 64 bits).
+    const std::uint64_t bits = static_cast<std::uint64_t>(value) ^ (std::uint64_t{1} << 63);
+    out.push_back(static_cast<char>((bits >> 63) + 1));
+    for (int group = 8; group >= 0; --group)
+        out.push_back(static_cast<char>(((bits >> (7 * group)) & 0x7F) + 1));
+}
+
 std::vector<std::uint32_t> OrderByKeys(const CSortKeys& keys, std::span<const std::uint32_t> slotAt,
                                        bool bAscending) {
     // Most-significant first, eight key bytes at a time: sort by the chunk at one depth, then
@@ -80,15 +87,16 @@ std::vector<std::uint32_t> OrderByKeys(const CSortKeys& keys, std::span<const st
     // no zero byte, so a chunk ending in zero is the end of its key). Every sort keeps the
     // order of positions among equal chunks, so equal keys keep their order.
     std::vector<Item> items(slotAt.size());
+    const char* const base = keys.Bytes();
     for (size_t i = 0; i < items.size(); ++i)
-        items[i] = Item{0, static_cast<std::uint32_t>(i), slotAt[i]};
+        items[i] = Item{0, static_cast<std::uint32_t>(i), keys.Offset(slotAt[i])};
     std::vector<Item> scratch;
     std::vector<Range> pending{{0, items.size(), 0}};
     while (!pending.empty()) {
         const Range range = pending.back();
         pending.pop_back();
         const std::span<Item> part(items.data() + range.begin, range.end - range.begin);
-        for (Item& item : part) item.chunk = ChunkAt(keys.Key(item.slot), range.depth);
+        for (Item& item : part) item.chunk = ChunkAt(base + item.key + range.depth);
         if (part.size() > kRadixAbove)
             RadixSort(part, scratch, bAscending);
         else

@@ -18,7 +18,7 @@ namespace {
 
 // Paths that meet the compare's rules: letters of both cases (many names equal under
 // folding), double-byte characters with trails that look like letters, high single bytes,
-// shared folders; lengths with many ties.
+// shared folders; lengths beyond 32 bits, negative ones too, with many ties.
 std::vector<CFileEntry> MakeEntries(size_t count) {
     static const char* const pieces[] = {"a",    "B",        "b",        "Dir/",     "dir/",
                                          "x\\",  "\xb0\xa1", "\xb0\xa2", "\x81\x41", "\x81\x61",
@@ -29,7 +29,7 @@ std::vector<CFileEntry> MakeEntries(size_t count) {
         const size_t parts = 1 + random() % 5;
         for (size_t p = 0; p < parts; ++p) entries[i].m_strPath += pieces[random() % 15];
         entries[i].m_nIndex = static_cast<std::int32_t>(i);
-        entries[i].m_nLength = static_cast<std::int64_t>(random() % 4) << 31;
+        entries[i].m_nLength = (static_cast<std::int64_t>(random() % 5) - 2) * (1ll << 31);
     }
     return entries;
 }
@@ -58,9 +58,9 @@ TEST_F(MainDlgListsTest, ColumnClicksSortAsAStableSortByCompareFileRows) {
     std::vector<CFileEntry> entries = MakeEntries(3000);
     for (CFileEntry& entry : entries) dlg.AddFileRow(&entry);
     std::vector<const CFileEntry*> expected = Rows(dlg);
-    // Name, name, size, name, name: every sort starts from the order the last one left, so
-    // equal names show whether ties keep that order as the compare's stable sort keeps it.
-    for (const int column : {0, 0, 1, 0, 0}) {
+    // Every sort starts from the order the last one left, so equal names and sizes show
+    // whether ties keep that order as the compare's stable sort keeps it.
+    for (const int column : {0, 0, 1, 1, 0, 1, 0}) {
         dlg.OnColumnClickFileList(ListNotify{-1, column});
         const SortParam param = (static_cast<SortParam>(dlg.m_bSortAscending) << 16) | column;
         std::stable_sort(expected.begin(), expected.end(),

@@ -8,6 +8,7 @@
 #include <QProxyStyle>
 #include <QTest>
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <random>
 #include <string>
@@ -223,6 +224,21 @@ TEST(ReportView, KeyedSortGivesTheStableCompareSortsOrder) {
     byKey.SortItemsByKey(0, NameKey, true);
     EXPECT_EQ(Order(byKey), Order(byCompare));
     EXPECT_EQ(NameOf(byKey.GetItemData(0)), &first);
+}
+
+TEST(SortKeys, NumbersOrderAsSigned64BitValues) {
+    const std::int64_t values[] = {
+        INT64_MIN, INT64_MIN + 1, -(1ll << 32),  -1,       0, 1, 127, 128,
+        1ll << 31, 1ll << 32,     INT64_MAX - 1, INT64_MAX};
+    std::string previous;
+    for (const std::int64_t value : values) {
+        std::string key;
+        AppendInt64Key(value, key);
+        EXPECT_EQ(key.size(), 10u);
+        EXPECT_EQ(key.find('\0'), std::string::npos) << value;
+        EXPECT_TRUE(previous.empty() || previous < key) << value;
+        previous = key;
+    }
 }
 
 TEST(ReportView, KeyedSortKeepsTheSelectionOnItsRow) {
