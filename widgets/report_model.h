@@ -22,7 +22,7 @@ using PFNLVCOMPARE = int (*)(ItemData, ItemData, SortParam);
 using ListTextCallback = std::function<CString(int item, int subItem, ItemData data)>;
 // Order of two rows by their item data, the parameter bound in.
 using RowOrder = std::function<int(ItemData, ItemData)>;
-// Appends the sort key of a row (by its item data) to `key`.
+// Appends the sort key of a row (by its item data) to `key`: bytes other than zero.
 using RowKeyFunction = std::function<void(ItemData, std::string& key)>;
 
 constexpr int LVCFMT_LEFT = 0;
@@ -64,6 +64,7 @@ public:
     // The same order as a stable sort whose callback compares the rows' keys as byte strings
     // (a prefix first), much faster. The keys are made at the first sort by `keyKind` and
     // kept until rows are inserted, deleted or given other data; another kind remakes them.
+    // They hold about their own length plus 9 bytes per row meanwhile.
     void SortItemsByKey(int keyKind, const RowKeyFunction& key, bool bAscending);
 
     void SetTextCallback(ListTextCallback callback) { m_textCallback = std::move(callback); }
