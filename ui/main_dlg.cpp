@@ -21,6 +21,7 @@
 #include "ui/peer_info_dlg.h"
 #include "ui/properties_dlg.h"
 #include "ui/resource.h"
+#include "widgets/key_sort.h"
 #include "widgets/modal_host.h"
 #include "widgets/resources.h"
 #include "widgets/wait_cursor.h"
@@ -29,8 +30,15 @@ namespace {
 
 constexpr int kHashSize = 20;
 
-const CFileEntry* EntryOf(ItemData data) {
-    return reinterpret_cast<const CFileEntry*>(data);
+// Sort keys of a file row: its path in _mbsicmp order, its length as a signed number.
+void AppendNameKey(const CFileEntry* entry, std::string& key) {
+    if (entry)
+        AppendMbsICmpKey(entry->m_strPath, key);
+}
+
+void AppendLengthKey(const CFileEntry* entry, std::string& key) {
+    if (entry)
+        AppendInt64Key(entry->m_nLength, key);
 }
 
 // The extension by the file list's rule: after the last ".", or the whole path without one.
@@ -93,7 +101,10 @@ CMainDlg::CMainDlg(CDialog* pParent)
     MapCommand(IDC_BUTTON_BROWSE, [this] { OnBrowse(); });
 }
 
-CMainDlg::~CMainDlg() = default;
+CMainDlg::~CMainDlg() {
+    // The lists' text callbacks and handlers reach into the members below.
+    DestroyWindow();
+}
 
 void CMainDlg::DoDataExchange() {
     BindList(IDC_LIST_PIECES, m_listPieces);
@@ -129,14 +140,14 @@ bool CMainDlg::OnInitDialog() {
 
     // File and piece rows make their texts from their item data when shown, so that a
     // torrent with millions of pieces costs a few bytes per row.
-    m_listFiles.SetTextCallback([](int, int subItem, ItemData data) {
-        const CFileEntry* entry = EntryOf(data);
+    m_listFiles.SetTextCallback([](int, int subItem, const CFileEntry* entry) {
         if (!entry)
             return CString();
         return subItem == 0 ? entry->m_strPath : FormatFileSize(entry->m_nLength);
     });
-    m_listPieces.SetTextCallback(
-        [this](int, int subItem, ItemData data) { return PieceText(data, subItem); });
+    m_listPieces.SetTextCallback([this](int, int subItem, std::optional<PieceHash> piece) {
+        return PieceText(piece, subItem);
+    });
 
     m_listFiles.OnColumnClick([this](const ListNotify& n) { OnColumnClickFileList(n); });
     m_listTrackers.OnItemChanged([this](const ListNotify& n) { OnItemChangedTrackerList(n); });
@@ -151,13 +162,12 @@ bool CMainDlg::OnInitDialog() {
     return true;
 }
 
-CString CMainDlg::PieceText(ItemData data, int subItem) const {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    if (!bytes)
+CString CMainDlg::PieceText(const std::optional<PieceHash>& piece, int subItem) const {
+    if (!piece)
         return CString();
     if (subItem == 1)
-        return BytesToHex(bytes, kHashSize, CString());
-    const std::ptrdiff_t index = (bytes - m_torrent.m_info.m_pPieces.get()) / kHashSize;
+        return BytesToHex(piece->data(), kHashSize, CString());
+    const std::ptrdiff_t index = (piece->data() - m_torrent.m_info.m_pPieces.get()) / kHashSize;
     return FormatString("%03d", static_cast<int>(index));
 }
 
@@ -248,7 +258,7 @@ void CMainDlg::ShowDocument() {
     m_listPieces.SetItemCount(pieceCount);
     for (int i = 0; i < pieceCount; ++i) {
         const std::uint8_t* hash = info.m_pPieces.get() + static_cast<size_t>(i) * kHashSize;
-        m_listPieces.InsertCallbackItem(i, -1, reinterpret_cast<ItemData>(hash));
+        m_listPieces.InsertCallbackItem(i, -1, PieceHash(hash, kHashSize));
     }
 
     CString nodes;
@@ -284,19 +294,25 @@ void CMainDlg::AddFileRow(CFileEntry* pEntry) {
         image = icon->m_nImage;
     }
     // Column 0 (the path) and column 1 (FormatFileSize of the length) come from the entry.
-    m_listFiles.InsertCallbackItem(row, image, reinterpret_cast<ItemData>(pEntry));
+    m_listFiles.InsertCallbackItem(row, image, pEntry);
 }
 
 void CMainDlg::OnColumnClickFileList(const ListNotify& notify) {
     m_bSortAscending = m_bSortAscending ? 0 : 1;
     const std::uint32_t param = (static_cast<std::uint32_t>(m_bSortAscending) << 16) |
                                 (static_cast<std::uint32_t>(notify.iSubItem) & 0xFFFFu);
+    // The order CompareFileRows gives, from keys made once per load and column: a million
+    // rows compared one pair at a time take seconds.
+    const int column = static_cast<int>(param & 0xFFFFu);
+    if (column == 0 || column == 1) {
+        m_listFiles.SortItemsByKey(column, column == 0 ? &AppendNameKey : &AppendLengthKey,
+                                   m_bSortAscending != 0);
+        return;
+    }
     m_listFiles.SortItems(&CMainDlg::CompareFileRows, static_cast<SortParam>(param));
 }
 
-int CMainDlg::CompareFileRows(ItemData a, ItemData b, SortParam param) {
-    const CFileEntry* first = EntryOf(a);
-    const CFileEntry* second = EntryOf(b);
+int CMainDlg::CompareFileRows(const CFileEntry* first, const CFileEntry* second, SortParam param) {
     if (!first || !second)
         return 0;
     const auto bits = static_cast<std::uint32_t>(param);
@@ -328,7 +344,7 @@ void CMainDlg::OnItemChangedFileList(const ListNotify&) {
         return;
     }
     const CString name = m_listFiles.GetItemText(row, 0);
-    const CFileEntry* entry = EntryOf(m_listFiles.GetItemData(row));
+    const CFileEntry* entry = m_listFiles.GetItemData(row);
     std::int32_t startPiece = 0;
     std::int32_t startOffset = 0;
     std::int32_t endPiece = 0;
@@ -354,9 +370,8 @@ void CMainDlg::OnItemChangedPieceList(const ListNotify&) {
         return;
     }
     SetDlgItemText(IDC_EDIT_PIECE_HEX, m_listPieces.GetItemText(row, 1));
-    if (const ItemData data = m_listPieces.GetItemData(row))
-        SetDlgItemText(IDC_EDIT_PIECE_URL,
-                       UrlEncode(reinterpret_cast<const void*>(data), kHashSize));
+    if (const std::optional<PieceHash> piece = m_listPieces.GetItemData(row))
+        SetDlgItemText(IDC_EDIT_PIECE_URL, UrlEncode(piece->data(), kHashSize));
 }
 
 void CMainDlg::OnRClickList(const ListNotify&) {
@@ -372,9 +387,10 @@ void CMainDlg::OnDblClkPieceList(const ListNotify&) {
         return;
     }
     SetDlgItemText(IDC_EDIT_PIECE_HEX, m_listPieces.GetItemText(row, 1));
-    const auto* hash = reinterpret_cast<const std::uint8_t*>(m_listPieces.GetItemData(row));
-    if (!hash)
+    const std::optional<PieceHash> piece = m_listPieces.GetItemData(row);
+    if (!piece)
         return;
+    const std::uint8_t* hash = piece->data();
     CString url = GetDlgItemText(IDC_EDIT_TRACKER);
     if (url.empty())
         url = m_torrent.m_strAnnounce;

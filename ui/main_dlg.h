@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 
 #include "platform/cstring.h"
 #include "torrent/loaded_source.h"
@@ -12,6 +14,9 @@
 #include "ui/file_icon_list.h"
 #include "widgets/dialog.h"
 #include "widgets/list_ctrl.h"
+
+// What a piece row carries: its 20 bytes in the document's piece-hash buffer.
+using PieceHash = std::span<const std::uint8_t, 20>;
 
 // The main window (template 102): picks a .torrent, loads it into the document it owns and
 // shows every field, the alternative trackers, the files and the pieces.
@@ -38,7 +43,7 @@ public:
     void OnDblClkPieceList(const ListNotify& notify);
     // Order of two file rows; `param`: direction (1 ascending) in the high 16 bits, column in
     // the low 16.
-    static int CompareFileRows(ItemData a, ItemData b, SortParam param);
+    static int CompareFileRows(const CFileEntry* a, const CFileEntry* b, SortParam param);
 
     void OnSysCommand(unsigned id, std::intptr_t param) override;
 
@@ -48,9 +53,9 @@ public:
     // Announces the torrent's own v1 info hash to the double-clicked alternative tracker.
     void OnDblClkTrackerList(const ListNotify& notify);
 
-    CListCtrl m_listPieces;
+    CTypedListCtrl<PieceHash> m_listPieces;
     CListCtrl m_listTrackers;
-    CListCtrl m_listFiles;
+    CTypedListCtrl<const CFileEntry*> m_listFiles;
     QIcon m_hIcon;
     std::unique_ptr<CFileIconList> m_pIconList;
     CTorrentFile m_torrent;
@@ -74,7 +79,7 @@ private:
     void ShowDocument();
     // Leaves the document empty, as a failed parse does, and frees what it held.
     void EmptyDocument();
-    CString PieceText(ItemData data, int subItem) const;
+    CString PieceText(const std::optional<PieceHash>& piece, int subItem) const;
 };
 
 // "%04d-%02d-%02d %02d:%02d:%02d" of a 32-bit time value in local time.

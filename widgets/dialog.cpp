@@ -225,8 +225,6 @@ void CDialog::EndDialog(int result) {
 }
 
 void CDialog::DestroyWindow() {
-    for (CListCtrl* list : m_boundLists) list->Attach(nullptr);
-    m_boundLists.clear();
     m_controls.clear();
     m_pSystemMenu.reset();
     m_pWindow.reset();
@@ -255,8 +253,6 @@ void CDialog::SetDlgItemInt(int id, int value, bool bSigned) {
 
 void CDialog::BindList(int id, CListCtrl& list) {
     list.Attach(dynamic_cast<CReportView*>(GetDlgItem(id)));
-    if (list.GetView())
-        m_boundLists.push_back(&list);
 }
 
 void CDialog::SetIcon(const QIcon& icon, bool /*bBigIcon*/) {

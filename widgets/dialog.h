@@ -42,9 +42,11 @@ private:
 
 // A dialog built from a template. Create() makes the window and its controls and runs
 // OnInitDialog; DoModal() runs it modally (creating it first) and destroys the window when
-// it ends. Enter sends the default command (the focused push button, else the default push
-// button, else IDOK), Escape and the close box send IDCANCEL; IDOK and IDCANCEL end the
-// dialog through OnOK / OnCancel.
+// it ends. A dialog whose controls call back into its own members (text callbacks, handlers,
+// bound controls) calls DestroyWindow() in its own destructor, so that the window goes
+// before those members do; the base destructor only catches the rest. Enter sends the default
+// command (the focused push button, else the default push button, else IDOK), Escape and the close
+// box send IDCANCEL; IDOK and IDCANCEL end the dialog through OnOK / OnCancel.
 class CDialog {
 public:
     explicit CDialog(const DialogTemplate& dialogTemplate, CDialog* pParent = nullptr);
@@ -70,7 +72,8 @@ public:
     void SetDlgItemText(int id, const CString& text);
     CString GetDlgItemText(int id) const;
     void SetDlgItemInt(int id, int value, bool bSigned = true);
-    // Binds the list-view control `id` to `list` (data exchange).
+    // Binds the list-view control `id` to `list` (data exchange); the list lets go of the
+    // control by itself when the window goes.
     void BindList(int id, CListCtrl& list);
 
     void SetIcon(const QIcon& icon, bool bBigIcon);
@@ -93,6 +96,8 @@ public:
     virtual void OnSysCommand(unsigned id, std::intptr_t param);
 
 protected:
+    // Destroys the window and its controls (nothing when there is none).
+    void DestroyWindow();
     virtual void DoDataExchange() {}
     // Base: runs DoDataExchange. True puts the focus on the first control that takes it.
     virtual bool OnInitDialog();
@@ -105,7 +110,6 @@ protected:
 private:
     friend class CDialogWindow;
     int DefaultCommandId() const;
-    void DestroyWindow();
 
     DialogTemplate m_template;
     CDialog* m_pParent;
@@ -115,7 +119,6 @@ private:
     std::unique_ptr<QDialog> m_pWindow;
     std::unique_ptr<CSystemMenu> m_pSystemMenu;
     std::vector<std::pair<int, QWidget*>> m_controls;
-    std::vector<CListCtrl*> m_boundLists;
     std::map<int, std::function<void()>> m_commands;
     int m_nResult = 0;
     bool m_bEnded = false;

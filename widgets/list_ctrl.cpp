@@ -3,13 +3,32 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include "widgets/image_list.h"
 #include "widgets/win_styles.h"
 
+namespace {
+
+// Draws cells without a focus mark of their own: the view frames the whole current row.
+class CRowFocusDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
+
+}  // namespace
+
 CReportView::CReportView(unsigned style, QWidget* parent)
     : QTableView(parent), m_pModel(new CReportModel(this)), m_style(style) {
     setModel(m_pModel);
+    setItemDelegate(new CRowFocusDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                              : QAbstractItemView::ExtendedSelection);
@@ -34,6 +53,8 @@ CReportView::CReportView(unsigned style, QWidget* parent)
     columns->setHighlightSections(false);
     columns->setStretchLastSection(false);
     columns->setSectionResizeMode(QHeaderView::Interactive);
+    // A double click on a divider fits the column to the rows in view only.
+    columns->setResizeContentsPrecision(0);
     columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(columns, &QHeaderView::sectionClicked, this,
             [this](int column) { Notify(m_onColumnClick, -1, column); });
@@ -68,6 +89,66 @@ void CReportView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     const QModelIndex index = indexAt(event->position().toPoint());
     Notify(m_onDblClk, index.isValid() ? index.row() : -1, index.isValid() ? index.column() : -1);
+}
+
+QModelIndex CReportView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // A table's Home and End move within the row; a report list's go to its first and last row.
+    if (action == MoveHome || action == MoveEnd) {
+        const int rows = model()->rowCount();
+        if (rows == 0)
+            return QModelIndex();
+        const int column = std::max(0, currentIndex().column());
+        return model()->index(action == MoveHome ? 0 : rows - 1, column);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+QRect CReportView::RowRect(int row) const {
+    const int columns = model()->columnCount();
+    if (row < 0 || row >= model()->rowCount() || columns == 0)
+        return QRect();
+    const QHeaderView* header = horizontalHeader();
+    const int left = header->sectionViewportPosition(header->logicalIndex(0));
+    const int lastColumn = header->logicalIndex(columns - 1);
+    const int right = header->sectionViewportPosition(lastColumn) + header->sectionSize(lastColumn);
+    return QRect(left, rowViewportPosition(row), right - left, rowHeight(row));
+}
+
+void CReportView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid())
+        return;
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = RowRect(current.row());
+    focus.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    focus.backgroundColor = palette().color(
+        selectionModel()->isRowSelected(current.row(), QModelIndex()) ? QPalette::Highlight
+                                                                      : QPalette::Base);
+    if (!window()->testAttribute(Qt::WA_KeyboardFocusChange))
+        focus.state &= ~QStyle::State_KeyboardFocusChange;
+    QPainter painter(viewport());
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+void CReportView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    // The mark spans the row: repaint the rows it leaves and enters, not only two cells.
+    if (previous.isValid())
+        viewport()->update(RowRect(previous.row()));
+    if (current.isValid())
+        viewport()->update(RowRect(current.row()));
+}
+
+void CReportView::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    viewport()->update(RowRect(currentIndex().row()));
+}
+
+void CReportView::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    viewport()->update(RowRect(currentIndex().row()));
 }
 
 void CReportView::mouseReleaseEvent(QMouseEvent* event) {
@@ -191,9 +272,22 @@ bool CListCtrl::EnsureVisible(int item) {
 }
 
 bool CListCtrl::SortItems(PFNLVCOMPARE compare, SortParam param) {
-    if (!m_pView || !compare)
+    if (!compare)
         return false;
-    m_pView->Model()->SortItems(compare, param);
+    return SortItemsWith([compare, param](ItemData a, ItemData b) { return compare(a, b, param); });
+}
+
+bool CListCtrl::SortItemsWith(const RowOrder& order) {
+    if (!m_pView || !order)
+        return false;
+    m_pView->Model()->SortItems(order);
+    return true;
+}
+
+bool CListCtrl::SortItemsByKey(int keyKind, RowKeyFunction key, bool bAscending) {
+    if (!m_pView || !key)
+        return false;
+    m_pView->Model()->SortItemsByKey(keyKind, key, bAscending);
     return true;
 }
 

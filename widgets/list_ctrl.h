@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
+#include <cstddef>
 #include <functional>
+#include <optional>
+#include <span>
+#include <string>
 
 #include "widgets/report_model.h"
 
@@ -22,8 +27,10 @@ struct ListNotify {
 using ListHandler = std::function<void(const ListNotify&)>;
 
 // The report-view widget behind a list-view control of a dialog template: single selection
-// of whole rows, kept visible without the focus, rows of fixed height, columns of fixed
-// pixel widths (never sized to their contents).
+// of whole rows, kept visible without the focus, rows of fixed height. Columns start at the
+// widths they are given; the user drags their dividers, and a double click on a divider fits
+// the column to the rows in view (never to all rows: there may be millions). Home and End go
+// to the first and last row; the focus mark frames the whole current row.
 class CReportView final : public QTableView {
 public:
     CReportView(unsigned style, QWidget* parent);
@@ -36,9 +43,17 @@ public:
     ListHandler m_onDblClk;       // NM_DBLCLK (also on empty space: iItem -1)
     ListHandler m_onRClick;       // NM_RCLICK
 
+    // The viewport rectangle of the whole row `row` (empty when it is not laid out).
+    QRect RowRect(int row) const;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void paintEvent(QPaintEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void Notify(const ListHandler& handler, int item, int subItem) const;
@@ -49,6 +64,8 @@ private:
 
 // A handle on a report list, in the manner of a list-view control: bound to the dialog's
 // control by CDialog::BindList, it addresses rows by index and carries their item data.
+// It only watches the view: once the dialog's window is gone it is detached by itself, and
+// either may go first.
 class CListCtrl {
 public:
     CListCtrl() = default;
@@ -56,7 +73,7 @@ public:
     CListCtrl& operator=(const CListCtrl&) = delete;
 
     void Attach(CReportView* view) { m_pView = view; }
-    CReportView* GetView() const { return m_pView; }
+    CReportView* GetView() const { return m_pView.data(); }
 
     int InsertColumn(int column, const CString& heading, int format = LVCFMT_LEFT, int width = -1);
     unsigned SetExtendedStyle(unsigned exStyle);
@@ -83,6 +100,8 @@ public:
     bool SetItemState(int item, unsigned state, unsigned mask);
     bool EnsureVisible(int item);
     bool SortItems(PFNLVCOMPARE compare, SortParam param);
+    // Stable sort by one key per row (see CReportModel::SortItemsByKey).
+    bool SortItemsByKey(int keyKind, RowKeyFunction key, bool bAscending);
     void SetTextCallback(ListTextCallback callback);
 
     void OnItemChanged(ListHandler handler);
@@ -90,7 +109,77 @@ public:
     void OnDblClk(ListHandler handler);
     void OnRClick(ListHandler handler);
 
+protected:
+    bool SortItemsWith(const RowOrder& order);
+
 private:
-    CReportView* m_pView = nullptr;
+    QPointer<CReportView> m_pView;
     unsigned m_exStyle = 0;
+};
+
+// How a typed row value travels in the pointer-sized item data, and what reading it back
+// gives: a pointer stays a pointer (null for none); a span of fixed size travels as its
+// address and reads back as an optional span (none for a null address).
+template <class T>
+struct ItemDataTraits;
+
+template <class T>
+struct ItemDataTraits<const T*> {
+    using Stored = const T*;
+    static ItemData ToData(const T* value) { return reinterpret_cast<ItemData>(value); }
+    static const T* FromData(ItemData data) { return reinterpret_cast<const T*>(data); }
+};
+
+template <class T, std::size_t N>
+struct ItemDataTraits<std::span<const T, N>> {
+    static_assert(N != std::dynamic_extent, "the span's size must be part of its type");
+    using Stored = std::optional<std::span<const T, N>>;
+    static ItemData ToData(std::span<const T, N> value) {
+        return reinterpret_cast<ItemData>(value.data());
+    }
+    static Stored FromData(ItemData data) {
+        if (!data)
+            return std::nullopt;
+        return std::span<const T, N>(reinterpret_cast<const T*>(data), N);
+    }
+};
+
+// A list whose rows carry values of type `Row` as their item data. The untyped item data
+// stays reachable through CListCtrl.
+template <class Row>
+class CTypedListCtrl : public CListCtrl {
+public:
+    using Traits = ItemDataTraits<Row>;
+    using Stored = typename Traits::Stored;
+    using Compare = int (*)(Stored, Stored, SortParam);
+    using KeyFunction = void (*)(Stored, std::string& key);
+    using TextCallback = std::function<CString(int item, int subItem, Stored row)>;
+
+    int InsertCallbackItem(int item, int image, Row row) {
+        return CListCtrl::InsertCallbackItem(item, image, Traits::ToData(row));
+    }
+    bool SetItemData(int item, Row row) {
+        return CListCtrl::SetItemData(item, Traits::ToData(row));
+    }
+    Stored GetItemData(int item) const { return Traits::FromData(CListCtrl::GetItemData(item)); }
+    void SetTextCallback(TextCallback callback) {
+        CListCtrl::SetTextCallback(
+            [callback = std::move(callback)](int item, int subItem, ItemData data) {
+                return callback(item, subItem, Traits::FromData(data));
+            });
+    }
+    bool SortItems(Compare compare, SortParam param) {
+        if (!compare)
+            return false;
+        return SortItemsWith([compare, param](ItemData a, ItemData b) {
+            return compare(Traits::FromData(a), Traits::FromData(b), param);
+        });
+    }
+    bool SortItemsByKey(int keyKind, KeyFunction key, bool bAscending) {
+        if (!key)
+            return false;
+        return CListCtrl::SortItemsByKey(
+            keyKind, [key](ItemData data, std::string& out) { key(Traits::FromData(data), out); },
+            bAscending);
+    }
 };

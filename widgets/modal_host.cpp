@@ -1,10 +1,15 @@
 #include "widgets/modal_host.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 #include <QStringList>
+#include <QStyle>
+#include <algorithm>
 
 #include "widgets/dialog.h"
 #include "widgets/qt_text.h"
@@ -69,6 +74,12 @@ public:
             buttons = QMessageBox::Yes | QMessageBox::No;
         QMessageBox box(icon, ToQString(caption), ToQString(text), buttons, owner);
         box.setTextFormat(Qt::PlainText);
+        // The box sizes itself to its text; a row of fixed width below keeps it wide enough
+        // for the window manager to show the caption.
+        if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+            grid->addItem(new QSpacerItem(MessageBoxMinimumWidth(box, box.windowTitle()), 0,
+                                          QSizePolicy::Fixed, QSizePolicy::Minimum),
+                          grid->rowCount(), 0, 1, grid->columnCount());
         switch (box.exec()) {
             case QMessageBox::Cancel:
                 return IDCANCEL;
@@ -105,6 +116,13 @@ public:
 };
 
 }  // namespace
+
+int MessageBoxMinimumWidth(const QWidget& box, const QString& caption) {
+    // The caption in the title-bar font, beside the window icon and up to three buttons.
+    const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    return title.horizontalAdvance(caption) + 4 * std::max(bar, 20) + 40;
+}
 
 CModalHost& RealModalHost() {
     static CRealModalHost host;

@@ -4,6 +4,7 @@
 
 #include "platform/cstring.h"
 
+class QString;
 class QWidget;
 class CDialog;
 
@@ -40,6 +41,10 @@ public:
 
 // Real Qt message boxes, file dialogs and modal loops.
 CModalHost& RealModalHost();
+
+// The least width of a message box `box` whose caption is `caption`: room for the caption
+// in a window manager's title bar, whatever the box's text (even none).
+int MessageBoxMinimumWidth(const QWidget& box, const QString& caption);
 
 // The host of the nearest dialog that holds `widget` (the real one when there is none).
 CModalHost& ModalHostFor(const QWidget* widget);

@@ -39,6 +39,7 @@ int CReportModel::InsertItem(int index, const std::optional<CString>& text, int 
                              ItemData data) {
     if (index < 0)
         return -1;
+    DropSortKeys();
     Row row{data, image, kNoTexts};
     if (text)
         TextsOf(row).assign(1, *text);
@@ -85,6 +86,7 @@ bool CReportModel::SetItemData(int item, ItemData data) {
     if (!ValidItem(item))
         return false;
     m_rows[static_cast<size_t>(item)].data = data;
+    DropSortKeys();
     if (item < m_nAnnounced && m_textCallback)
         emit dataChanged(index(item, 0), index(item, columnCount() - 1));
     return true;
@@ -111,6 +113,7 @@ void CReportModel::DeleteAllItems() {
     beginResetModel();
     std::vector<Row>().swap(m_rows);
     std::vector<CellTexts>().swap(m_texts);
+    DropSortKeys();
     m_nAnnounced = 0;
     endResetModel();
 }
@@ -120,31 +123,84 @@ void CReportModel::Reserve(int count) {
         m_rows.reserve(static_cast<size_t>(count));
 }
 
-void CReportModel::SortItems(PFNLVCOMPARE compare, SortParam param) {
+void CReportModel::SortItems(const RowOrder& compare) {
     if (!compare)
         return;
+    std::vector<std::uint32_t> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compare(m_rows[a].data, m_rows[b].data) < 0;
+    });
+    Reorder(order);
+}
+
+void CReportModel::SortItemsByKey(int keyKind, const RowKeyFunction& key, bool bAscending) {
+    if (!key)
+        return;
+    if (m_nKeyKind != keyKind || m_keySlots.size() != m_rows.size()) {
+        DropSortKeys();
+        // Most names are short: room for 32 key bytes each saves most regrowth.
+        m_keys.Reserve(m_rows.size(), m_rows.size() * 32);
+        m_keySlots.reserve(m_rows.size());
+        for (const Row& row : m_rows) {
+            m_keySlots.push_back(m_keys.Size());
+            if (!m_keys.Add([&](std::string& out) { key(row.data, out); })) {
+                // Keys beyond 4 GiB: compare them one pair at a time instead.
+                DropSortKeys();
+                SortItems([&](ItemData a, ItemData b) {
+                    std::string first;
+                    std::string second;
+                    key(a, first);
+                    key(b, second);
+                    const int order = first.compare(second);
+                    return bAscending ? order : -order;
+                });
+                return;
+            }
+        }
+        m_nKeyKind = keyKind;
+    }
+    Reorder(OrderByKeys(m_keys, m_keySlots, bAscending));
+}
+
+void CReportModel::DropSortKeys() {
+    if (m_nKeyKind < 0 && m_keySlots.empty())
+        return;
+    m_nKeyKind = -1;
+    m_keys = CSortKeys();
+    std::vector<std::uint32_t>().swap(m_keySlots);
+}
+
+namespace {
+
+// The elements of `a` in the order `order` gives. A gather rather than an in-place cycle walk:
+// its loads do not wait on each other, which matters for millions of rows.
+template <class T>
+void Permute(std::vector<T>& a, const std::vector<std::uint32_t>& order) {
+    std::vector<T> sorted;
+    sorted.reserve(order.size());
+    for (const std::uint32_t from : order) sorted.push_back(a[from]);
+    a.swap(sorted);
+}
+
+}  // namespace
+
+void CReportModel::Reorder(const std::vector<std::uint32_t>& order) {
     FlushAppends();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return compare(m_rows[static_cast<size_t>(a)].data, m_rows[static_cast<size_t>(b)].data,
-                       param) < 0;
-    });
-    std::vector<Row> sorted;
-    sorted.reserve(m_rows.size());
-    std::vector<int> newPosition(m_rows.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        sorted.push_back(m_rows[static_cast<size_t>(order[i])]);
-        newPosition[static_cast<size_t>(order[i])] = static_cast<int>(i);
-    }
-    m_rows.swap(sorted);
+    Permute(m_rows, order);
+    if (m_keySlots.size() == order.size())
+        Permute(m_keySlots, order);
     const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    after.reserve(before.size());
-    for (const QModelIndex& old : before)
-        after.push_back(index(newPosition[static_cast<size_t>(old.row())], old.column()));
-    changePersistentIndexList(before, after);
+    if (!before.isEmpty()) {
+        std::vector<int> newPosition(order.size());
+        for (size_t i = 0; i < order.size(); ++i) newPosition[order[i]] = static_cast<int>(i);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex& old : before)
+            after.push_back(index(newPosition[static_cast<size_t>(old.row())], old.column()));
+        changePersistentIndexList(before, after);
+    }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/cstring.h"
+#include "widgets/key_sort.h"
 
 class CImageList;
 
@@ -18,6 +20,10 @@ using SortParam = std::intptr_t;
 using PFNLVCOMPARE = int (*)(ItemData, ItemData, SortParam);
 // Text of a cell that holds no text of its own, produced when the cell is shown or read.
 using ListTextCallback = std::function<CString(int item, int subItem, ItemData data)>;
+// Order of two rows by their item data, the parameter bound in.
+using RowOrder = std::function<int(ItemData, ItemData)>;
+// Appends the sort key of a row (by its item data) to `key`: bytes other than zero.
+using RowKeyFunction = std::function<void(ItemData, std::string& key)>;
 
 constexpr int LVCFMT_LEFT = 0;
 constexpr int LVCFMT_RIGHT = 1;
@@ -54,7 +60,12 @@ public:
     void DeleteAllItems();
     void Reserve(int count);
     // Stable sort by the callback; selection and current row follow their rows.
-    void SortItems(PFNLVCOMPARE compare, SortParam param);
+    void SortItems(const RowOrder& order);
+    // The same order as a stable sort whose callback compares the rows' keys as byte strings
+    // (a prefix first), much faster. The keys are made at the first sort by `keyKind` and
+    // kept until rows are inserted, deleted or given other data; another kind remakes them.
+    // They hold about their own length plus 9 bytes per row meanwhile.
+    void SortItemsByKey(int keyKind, const RowKeyFunction& key, bool bAscending);
 
     void SetTextCallback(ListTextCallback callback) { m_textCallback = std::move(callback); }
     void SetImageList(CImageList* images);
@@ -81,6 +92,9 @@ private:
     bool ValidItem(int item) const { return item >= 0 && item < GetItemCount(); }
     CellTexts& TextsOf(Row& row);
     void ScheduleFlush();
+    // Moves row order[i] to position i.
+    void Reorder(const std::vector<std::uint32_t>& order);
+    void DropSortKeys();
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
@@ -89,4 +103,8 @@ private:
     bool m_bFlushQueued = false;
     ListTextCallback m_textCallback;
     CImageList* m_pImageList = nullptr;
+    // Sort keys of kind m_nKeyKind (-1: none) and the key slot of each row.
+    int m_nKeyKind = -1;
+    CSortKeys m_keys;
+    std::vector<std::uint32_t> m_keySlots;
 };

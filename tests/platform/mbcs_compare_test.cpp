@@ -5,6 +5,7 @@
 #include "tests/case_name.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,5 +45,42 @@ TEST_P(MbsICmpTest, ComparesCharacterUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MbsICmpTest, testing::ValuesIn(kCases), CaseName);
+
+std::string Key(std::string_view text) {
+    std::string key;
+    AppendMbsICmpKey(text, key);
+    return key;
+}
+
+TEST_P(MbsICmpTest, SortKeysOrderAsTheCompare) {
+    const CompareCase& c = GetParam();
+    EXPECT_EQ(Sign(Key(c.a).compare(Key(c.b))), c.sign) << c.note;
+}
+
+// Every pair of short texts over the bytes where the rules meet: letters of both cases, the
+// edges of the lead-byte range, trails that look like letters, 0x7F, 0x80 and 0xFF.
+TEST(MbsICmpKey, OrdersEveryPairOfShortTextsAsTheCompare) {
+    const char alphabet[] = {'\x01', '@',    'A',    'Z',    '[',    '`',    'a',
+                             'z',    '\x7f', '\x80', '\x81', '\xb0', '\xfe', '\xff'};
+    std::vector<std::string> texts{""};
+    for (size_t begin = 0, length = 1; length <= 3; ++length) {
+        const size_t end = texts.size();
+        for (size_t i = begin; i < end; ++i)
+            for (char c : alphabet) texts.push_back(texts[i] + c);
+        begin = end;
+    }
+    std::vector<std::string> keys;
+    for (const std::string& text : texts) {
+        keys.push_back(Key(text));
+        ASSERT_EQ(keys.back().find('\0'), std::string::npos);
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = 0; j < texts.size(); ++j) {
+            if (Sign(keys[i].compare(keys[j])) != Sign(MbsICmp(texts[i], texts[j])))
+                FAIL() << testing::PrintToString(texts[i]) << " vs "
+                       << testing::PrintToString(texts[j]);
+        }
+    }
+}
 
 }  // namespace

@@ -171,7 +171,8 @@ protected:
         dlg.OpenTorrent(PathText(good));
         ASSERT_EQ(host.m_messageBoxes.size(), boxes) << "the good torrent failed to load";
         ExpectGoodShown();
-        for (CListCtrl* list : {&dlg.m_listFiles, &dlg.m_listPieces, &dlg.m_listTrackers}) {
+        for (CListCtrl* list : std::initializer_list<CListCtrl*>{
+                 &dlg.m_listFiles, &dlg.m_listPieces, &dlg.m_listTrackers}) {
             const int last = list->GetItemCount() - 1;
             EXPECT_TRUE(list->SetItemState(last, LVIS_SELECTED, LVIS_SELECTED));
             EXPECT_TRUE(list->EnsureVisible(last));
@@ -327,8 +328,7 @@ TEST_F(HostileFiles, HugeListsAreShownWhole) {
     ASSERT_EQ(dlg.m_listFiles.GetItemCount(), 1000000);
     EXPECT_EQ(dlg.m_listFiles.GetItemText(999999, 0), "f");
     EXPECT_EQ(dlg.m_listFiles.GetItemText(999999, 1), "0 ");
-    EXPECT_EQ(dlg.m_listFiles.GetItemData(999999),
-              reinterpret_cast<ItemData>(dlg.m_torrent.m_info.m_listEntries.back().get()));
+    EXPECT_EQ(dlg.m_listFiles.GetItemData(999999), dlg.m_torrent.m_info.m_listEntries.back().get());
     EXPECT_TRUE(dlg.m_listFiles.SetItemState(999999, LVIS_SELECTED, LVIS_SELECTED));
     EXPECT_TRUE(dlg.m_listFiles.EnsureVisible(999999));
     dlg.GetWindow()->repaint();

@@ -161,12 +161,12 @@ TEST(CompareFileRows, Rules) {
     CFileEntry upper{1, "ABC", "", -1};
     CFileEntry wide1{2, "\xb0\xa1", "", 2};  // GBK double-byte characters by their two-byte value
     CFileEntry wide2{3, "\xb0\xa2", "", 2};
-    const auto data = [](const CFileEntry& e) { return reinterpret_cast<ItemData>(&e); };
+    const auto data = [](const CFileEntry& e) { return &e; };
     constexpr SortParam kAscending = 1 << 16;
     struct Case {
         const char* what;
-        ItemData a;
-        ItemData b;
+        const CFileEntry* a;
+        const CFileEntry* b;
         SortParam param;
         int sign;
     } const cases[] = {
@@ -178,8 +178,8 @@ TEST(CompareFileRows, Rules) {
         {"equal lengths", data(wide1), data(wide2), 1, 0},
         {"descending lengths", data(upper), data(lower), 1, 1},
         {"another column", data(wide1), data(lower), kAscending | 2, 0},
-        {"no first row", 0, data(lower), kAscending | 1, 0},
-        {"no second row", data(lower), 0, 1, 0},
+        {"no first row", nullptr, data(lower), kAscending | 1, 0},
+        {"no second row", data(lower), nullptr, 1, 0},
     };
     for (const Case& c : cases) {
         const int order = CMainDlg::CompareFileRows(c.a, c.b, c.param);
@@ -249,8 +249,9 @@ TEST_F(MainDlgInteractTest, SelectionsFillAndEmptyTheDetailFields) {
 
     ASSERT_GE(dlg.m_listPieces.GetItemCount(), 2);
     ClickRow(dlg.m_listPieces, 1);
-    const auto* bytes = reinterpret_cast<const char*>(dlg.m_listPieces.GetItemData(1));
-    const QByteArray raw(bytes, 20);
+    const std::optional<PieceHash> piece = dlg.m_listPieces.GetItemData(1);
+    ASSERT_TRUE(piece);
+    const QByteArray raw(reinterpret_cast<const char*>(piece->data()), 20);
     EXPECT_EQ(Text(IDC_EDIT_PIECE_HEX), raw.toHex().toStdString());
     // Qt's escaping keeps the same unreserved set in upper-case hex; a space is "+" here.
     EXPECT_EQ(Text(IDC_EDIT_PIECE_URL), raw.toPercentEncoding().replace("%20", "+").toStdString());
@@ -267,7 +268,8 @@ TEST_F(MainDlgInteractTest, RightClicksChangeNothing) {
     ClickRow(dlg.m_listPieces, 0);
     const std::vector<CString> shown = Details();
     const std::vector<CString> files = Column0(dlg.m_listFiles);
-    for (CListCtrl* list : {&dlg.m_listFiles, &dlg.m_listTrackers}) {
+    for (CListCtrl* list :
+         std::initializer_list<CListCtrl*>{&dlg.m_listFiles, &dlg.m_listTrackers}) {
         const int selected = list->GetNextItem(-1, LVNI_SELECTED);
         ClickRow(*list, selected, Qt::RightButton);
         EXPECT_EQ(list->GetNextItem(-1, LVNI_SELECTED), selected);

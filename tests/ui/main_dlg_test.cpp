@@ -70,8 +70,9 @@ protected:
             const int row = static_cast<int>(i);
             EXPECT_EQ(dlg.m_listPieces.GetItemText(row, 0), FormatString("%03d", row));
             EXPECT_EQ(dlg.m_listPieces.GetItemText(row, 1), hashes[i]) << row;
-            EXPECT_EQ(dlg.m_listPieces.GetItemData(row),
-                      reinterpret_cast<ItemData>(dlg.m_torrent.m_info.m_pPieces.get() + 20 * i));
+            const std::optional<PieceHash> piece = dlg.m_listPieces.GetItemData(row);
+            ASSERT_TRUE(piece);
+            EXPECT_EQ(piece->data(), dlg.m_torrent.m_info.m_pPieces.get() + 20 * i);
         }
     }
 
@@ -143,7 +144,7 @@ TEST_F(MainDlgTest, ShowsAMultiFileTorrentWithChineseNames) {
     std::vector<fs::path> onDisk;
     for (int row = 0; row < 6; ++row) {
         const CFileEntry* entry = entries[static_cast<size_t>(row)].get();
-        EXPECT_EQ(dlg.m_listFiles.GetItemData(row), reinterpret_cast<ItemData>(entry));
+        EXPECT_EQ(dlg.m_listFiles.GetItemData(row), entry);
         EXPECT_EQ(dlg.m_listFiles.GetItemText(row, 0), entry->m_strPath);
         EXPECT_EQ(dlg.m_listFiles.GetItemText(row, 1), FormatFileSize(entry->m_nLength));
         names.insert(entry->m_strPath);
@@ -272,7 +273,7 @@ TEST_F(MainDlgTest, FileRowRules) {
     EXPECT_EQ(dlg.m_listFiles.GetItemImage(1), 1);
     EXPECT_EQ(dlg.m_listFiles.GetItemImage(2), 0);
     EXPECT_EQ(dlg.m_listFiles.GetItemText(2, 1), "1023 ");
-    EXPECT_EQ(dlg.m_listFiles.GetItemData(1), reinterpret_cast<ItemData>(&upperExe));
+    EXPECT_EQ(dlg.m_listFiles.GetItemData(1), &upperExe);
     dlg.ClearDisplay();
 }
 
@@ -308,9 +309,10 @@ WindowState StateOf(const CMainDlg& d) {
     for (const ControlTemplate& c : d.GetTemplate().controls)
         if (c.id != IDC_STATIC)
             state.texts[c.id] = d.GetDlgItemText(c.id);
-    for (const auto& [id, list] :
-         {std::pair{IDC_LIST_FILES, &d.m_listFiles}, std::pair{IDC_LIST_PIECES, &d.m_listPieces},
-          std::pair{IDC_LIST_TRACKERS, &d.m_listTrackers}}) {
+    for (const auto& [id, list] : std::initializer_list<std::pair<int, const CListCtrl*>>{
+             {IDC_LIST_FILES, &d.m_listFiles},
+             {IDC_LIST_PIECES, &d.m_listPieces},
+             {IDC_LIST_TRACKERS, &d.m_listTrackers}}) {
         auto& rows = state.rows[id];
         for (int row = 0; row < list->GetItemCount(); ++row)
             rows.emplace_back(list->GetItemText(row, 0), list->GetItemText(row, 1),

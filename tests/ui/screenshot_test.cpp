@@ -81,7 +81,8 @@ TEST(Screenshot, MainWindowWithAMultiFileTorrent) {
     int colouredIcons = 0;
     // Each list draws its headers and every row that fits, cell by cell, and nothing below
     // its last row; file rows start with their icon.
-    for (CListCtrl* list : {&dlg.m_listFiles, &dlg.m_listPieces, &dlg.m_listTrackers}) {
+    for (CListCtrl* list : std::initializer_list<CListCtrl*>{&dlg.m_listFiles, &dlg.m_listPieces,
+                                                             &dlg.m_listTrackers}) {
         QTableView* view = list->GetView();
         const QAbstractItemModel* model = view->model();
         const QWidget* viewport = view->viewport();

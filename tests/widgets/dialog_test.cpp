@@ -329,3 +329,18 @@ TEST(Dialog, SystemMenuItemsReachOnSysCommand) {
     menu->GetMenu()->actions().last()->trigger();
     EXPECT_EQ(dlg.m_sysCommands, (std::vector<unsigned>{0x10}));
 }
+
+TEST(Dialog, ABoundListMayGoBeforeTheWindow) {
+    EnsureQtApp();
+    CSampleDlg dlg;
+    ASSERT_TRUE(dlg.Create());
+    {
+        CListCtrl shortLived;
+        dlg.BindList(18, shortLived);
+        ASSERT_NE(shortLived.GetView(), nullptr);
+    }
+    // Tearing the window down reaches no list that is gone (the sanitizer build sees it).
+    WhenModal([&] { dlg.EndDialog(IDOK); });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_list.GetView(), nullptr);
+}
