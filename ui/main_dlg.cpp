@@ -1,5 +1,8 @@
 #include "ui/main_dlg.h"
 
+#include <QFile>
+#include <QLineEdit>
+#include <QTimer>
 #include <ctime>
 #include <filesystem>
 
@@ -11,10 +14,12 @@
 #include "text_messages.h"
 #include "tracker/peer_id.h"
 #include "ui/about_dlg.h"
+#include "ui/drop_target.h"
 #include "ui/input_free_wait.h"
 #include "ui/main_dialog_template.h"
 #include "ui/peer_info_dlg.h"
 #include "ui/resource.h"
+#include "ui/window_placement.h"
 #include "widgets/modal_host.h"
 #include "widgets/resources.h"
 #include "widgets/wait_cursor.h"
@@ -102,6 +107,13 @@ bool CMainDlg::OnInitDialog() {
     m_listPieces.OnDblClk([this](const ListNotify& n) { OnDblClkPieceList(n); });
 
     m_strPeerId = MakePeerId();
+
+    CentreOnScreen(*GetWindow());
+    // Owned by the window: files dropped onto it open as chosen.
+    new CDropTarget(*GetWindow(),
+                    [this](const std::filesystem::path& file) { OpenChosenFile(file); });
+    if (!m_fileAtStart.empty())
+        QTimer::singleShot(0, GetWindow(), [this, file = m_fileAtStart] { OpenChosenFile(file); });
     return true;
 }
 
@@ -119,21 +131,34 @@ void CMainDlg::OnBrowse() {
     CFileDialog dialog(true, CString(), CString(), OFN_HIDEREADONLY, msg::kBrowseFilter, this);
     if (dialog.DoModal() != IDOK)
         return;
-    const CString path = dialog.GetPathName();
-    SetDlgItemText(IDC_EDIT_PATH, path);
+    OpenChosenFile(dialog.GetFileSystemPath());
+}
+
+void CMainDlg::OpenChosenFile(const std::filesystem::path& file) {
+    SetPathText(QFile::decodeName(QByteArray::fromStdString(file.native())));
     BeginWaitCursor();
-    OpenTorrent(path);
+    OpenTorrent(file);
     EndWaitCursor();
 }
 
+void CMainDlg::SetPathText(const QString& text) {
+    // Set as Qt text: a name outside code page 936 shows as it reads, not as "?".
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_PATH))) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    }
+}
+
 void CMainDlg::OpenTorrent(const CString& path) {
+    // Program text is code page 936; the file system takes UTF-8 names.
+    OpenTorrent(std::filesystem::path(EncodeUtf8(DecodeCp936(path))));
+}
+
+void CMainDlg::OpenTorrent(const std::filesystem::path& file) {
     // Rows point into the document: note what they point into before it may change.
     const void* piecesBefore = m_torrent.m_info.m_pPieces.get();
     const void* entriesBefore = m_torrent.m_info.m_listEntries.data();
     const size_t countBefore = m_torrent.m_info.m_listEntries.size();
-
-    // Program text is code page 936; the file system takes UTF-8 names.
-    const std::filesystem::path file(EncodeUtf8(DecodeCp936(path)));
     if (!m_torrent.Load(file)) {
         // A file that opened but did not parse emptied the document (and its root): no row
         // may outlive it. A file that was refused before parsing (missing, no access, not a

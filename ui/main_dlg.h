@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -11,6 +12,8 @@
 #include "ui/file_icon_list.h"
 #include "widgets/dialog.h"
 #include "widgets/list_ctrl.h"
+
+class QString;
 
 // The main window (template 102): picks a .torrent, loads it into the document it owns and
 // shows every field, the alternative trackers, the files and the pieces.
@@ -23,6 +26,13 @@ public:
     void OnBrowse();
     // Loads `path` into m_torrent and shows it; a failure shows the parse-failed box.
     void OpenTorrent(const CString& path);
+    // The same for a path as the file system names it (any name, also outside code page 936).
+    void OpenTorrent(const std::filesystem::path& file);
+    // A file chosen outside the file dialog (command line, drop) or in it: its path into 1013
+    // as the user reads it, then OpenTorrent behind the wait cursor.
+    void OpenChosenFile(const std::filesystem::path& file);
+    // Opens `file` as chosen once the window runs (the file named on the command line).
+    void OpenWhenShown(const std::filesystem::path& file) { m_fileAtStart = file; }
     void ClearDisplay();
     void AddFileRow(CFileEntry* pEntry);
 
@@ -54,11 +64,14 @@ public:
     // a test can shorten its waits or make it trust a test CA.
     std::function<void(CTrackerQuery&)> m_onPrepareQuery;
 
+    std::filesystem::path m_fileAtStart;
+
 protected:
     void DoDataExchange() override;
     bool OnInitDialog() override;
 
 private:
+    void SetPathText(const QString& text);
     void ShowDocument();
     CString PieceText(ItemData data, int subItem) const;
 };

@@ -1,10 +1,17 @@
 #include "widgets/modal_host.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QSettings>
 #include <QStringList>
+#include <system_error>
 
 #include "widgets/dialog.h"
 #include "widgets/qt_text.h"
@@ -40,6 +47,42 @@ QString QtPatterns(const CString& patterns) {
     }
     return out.join(QLatin1Char(' '));
 }
+
+QLocale ProgramLocale() {
+    return QLocale(QLocale::Chinese, QLocale::China);
+}
+
+// The date column in the program's language: the file system model formats it in the
+// system locale, whatever language the program speaks.
+class CProgramDateProxy final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        constexpr int kDateColumn = 3;
+        if (index.column() == kDateColumn && role == Qt::DisplayRole) {
+            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
+                return ProgramLocale().toString(files->lastModified(mapToSource(index)),
+                                                QLocale::ShortFormat);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Holds the program's locale as Qt's default while a dialog runs (file type names follow
+// it), then gives the previous one back.
+class CDefaultLocaleScope {
+public:
+    explicit CDefaultLocaleScope(const QLocale& locale) : m_previous(QLocale()) {
+        QLocale::setDefault(locale);
+    }
+    ~CDefaultLocaleScope() { QLocale::setDefault(m_previous); }
+    CDefaultLocaleScope(const CDefaultLocaleScope&) = delete;
+    CDefaultLocaleScope& operator=(const CDefaultLocaleScope&) = delete;
+
+private:
+    QLocale m_previous;
+};
 
 class CRealModalHost final : public CModalHost {
 public:
@@ -82,9 +125,24 @@ public:
     }
 
     bool FileDialog(QWidget* owner, const FileDialogRequest& request, CString& path) override {
+        QString text;
+        if (!FileDialogPath(owner, request, text))
+            return false;
+        path = FromQString(text);
+        return true;
+    }
+
+    bool FileDialogPath(QWidget* owner, const FileDialogRequest& request, QString& path) override {
+        KeepQtSettingsInMemory();
+        const CDefaultLocaleScope locale(ProgramLocale());
         QFileDialog dialog(owner);
         dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode(request.bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setLocale(ProgramLocale());
+        // The filter list shows the descriptions alone, as the filter text gives them.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        auto* dates = new CProgramDateProxy(&dialog);
+        dialog.setProxyModel(dates);
         QStringList filters;
         for (const FileFilterEntry& entry : ParseFileFilter(request.strFilter))
             filters << ToQString(entry.strDescription) + QStringLiteral(" (") +
@@ -93,18 +151,56 @@ public:
             dialog.setNameFilters(filters);
         if (!request.strDefExt.empty())
             dialog.setDefaultSuffix(ToQString(request.strDefExt));
+        if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
+            dialog.setDirectory(m_lastFolder);
         if (!request.strFileName.empty())
             dialog.selectFile(ToQString(request.strFileName));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
-        path = FromQString(dialog.selectedFiles().constFirst());
+        path = dialog.selectedFiles().constFirst();
+        m_lastFolder = QFileInfo(path).absolutePath();
         return true;
     }
 
     int RunModal(CDialog& dialog) override { return dialog.RunModalLoop(); }
+
+private:
+    // The folder of the last chosen file, for this run only.
+    QString m_lastFolder;
 };
 
+// Qt's settings of this process: nothing read from or written to disk.
+bool ReadNoSettings(QIODevice&, QSettings::SettingsMap&) {
+    return true;
+}
+bool WriteNoSettings(QIODevice&, const QSettings::SettingsMap&) {
+    return false;
+}
+
 }  // namespace
+
+bool CModalHost::FileDialogPath(QWidget* owner, const FileDialogRequest& request, QString& path) {
+    CString text;
+    if (!FileDialog(owner, request, text))
+        return false;
+    path = ToQString(text);
+    return true;
+}
+
+void KeepQtSettingsInMemory() {
+    static const bool done = [] {
+        const QSettings::Format format = QSettings::registerFormat(
+            QStringLiteral("quenfold-none"), ReadNoSettings, WriteNoSettings, Qt::CaseSensitive);
+        // A resource path: Qt can neither create nor write it, so a settings object keeps
+        // its values in memory and never touches the disk.
+        const QString nowhere = QStringLiteral(":/quenfold-no-settings");
+        QSettings::setPath(format, QSettings::UserScope, nowhere);
+        QSettings::setPath(format, QSettings::SystemScope, nowhere);
+        QSettings::setDefaultFormat(format);
+        return true;
+    }();
+    (void)done;
+}
 
 CModalHost& RealModalHost() {
     static CRealModalHost host;
@@ -140,9 +236,37 @@ CFileDialog::CFileDialog(bool bOpen, const CString& defExt, const CString& fileN
 
 int CFileDialog::DoModal() {
     CModalHost& host = m_pParent ? m_pParent->GetModalHost() : RealModalHost();
-    CString path;
-    if (!host.FileDialog(m_pParent ? m_pParent->GetWindow() : nullptr, m_request, path))
+    QString path;
+    if (!host.FileDialogPath(m_pParent ? m_pParent->GetWindow() : nullptr, m_request, path))
         return IDCANCEL;
-    m_strPath = path;
+    m_qstrPath = path;
+    m_strPath = FromQString(path);
     return IDOK;
+}
+
+std::filesystem::path CFileDialog::FileSystemPath(const QString& text) {
+    namespace fs = std::filesystem;
+    fs::path bytes(QFile::encodeName(text).toStdString());
+    std::error_code error;
+    if (text.isEmpty() || fs::exists(fs::symlink_status(bytes, error)))
+        return bytes;
+    // Some component did not survive the trip through text: walk the path and take, where a
+    // name is not found as written, the entry of its folder that reads the same.
+    fs::path found = bytes.root_path();
+    for (const fs::path& part : bytes.relative_path()) {
+        fs::path next = found / part;
+        if (!fs::exists(fs::symlink_status(next, error))) {
+            const QString wanted = QFile::decodeName(QByteArray::fromStdString(part.native()));
+            for (const fs::directory_entry& entry :
+                 fs::directory_iterator(found.empty() ? fs::path(".") : found, error)) {
+                const std::string name = entry.path().filename().native();
+                if (QFile::decodeName(QByteArray::fromStdString(name)) == wanted) {
+                    next = found / name;
+                    break;
+                }
+            }
+        }
+        found = std::move(next);
+    }
+    return found;
 }
