@@ -189,14 +189,19 @@ bool CModalHost::FileDialogPath(QWidget* owner, const FileDialogRequest& request
 
 void KeepQtSettingsInMemory() {
     static const bool done = [] {
-        const QSettings::Format format = QSettings::registerFormat(
-            QStringLiteral("quenfold-none"), ReadNoSettings, WriteNoSettings, Qt::CaseSensitive);
-        // A resource path: Qt can neither create nor write it, so a settings object keeps
-        // its values in memory and never touches the disk.
+        // A resource path: Qt can neither create nor write it, so a settings object keeps its
+        // values in memory and never touches the disk. The file dialog's QSettings(UserScope,
+        // "QtProject") is of the native format; settings made without a format take the
+        // default one, which keeps nothing either.
         const QString nowhere = QStringLiteral(":/quenfold-no-settings");
-        QSettings::setPath(format, QSettings::UserScope, nowhere);
-        QSettings::setPath(format, QSettings::SystemScope, nowhere);
-        QSettings::setDefaultFormat(format);
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, nowhere);
+        const QSettings::Format none =
+            QSettings::registerFormat(QStringLiteral("quenfold-none"), ReadNoSettings,
+                                      WriteNoSettings, Qt::CaseSensitive);
+        QSettings::setPath(none, QSettings::UserScope, nowhere);
+        QSettings::setPath(none, QSettings::SystemScope, nowhere);
+        QSettings::setDefaultFormat(none);
         return true;
     }();
     (void)done;
