@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -14,7 +15,7 @@ QScreen* ScreenOf(const QWidget& window) {
     return window.screen() ? window.screen() : QGuiApplication::primaryScreen();
 }
 
-// The frame's top-left corner for `frame`, centred in `area`.
+// The frame's top-left corner for a frame of `frame`, centred in `area`.
 QPoint CentredOrigin(const QRect& area, const QSize& frame) {
     return QPoint(area.x() + (area.width() - frame.width()) / 2,
                   area.y() + (area.height() - frame.height()) / 2);
@@ -23,7 +24,7 @@ QPoint CentredOrigin(const QRect& area, const QSize& frame) {
 // Centres once more when the window manager's frame is first known.
 class CFrameCentring final : public QObject {
 public:
-    CFrameCentring(QWidget& window, QPoint placed) : QObject(&window), m_placed(placed) {}
+    explicit CFrameCentring(QWidget& window) : QObject(&window) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -31,23 +32,19 @@ protected:
         if (event->type() != QEvent::Move && event->type() != QEvent::Resize &&
             event->type() != QEvent::Show)
             return false;
-        const QRect frame = window->frameGeometry();
-        if (frame.size() == window->size())
+        if (window->frameGeometry().size() == window->size())
             return false;  // not framed yet
         window->removeEventFilter(this);
-        // A frame whose corner is where it was put: only the frame's size is new.
-        if (frame.topLeft() == m_placed && window->screen()) {
-            const QPoint origin =
-                CentredOrigin(window->screen()->availableGeometry(), frame.size());
-            if (origin != frame.topLeft())
-                window->move(origin);
-        }
+        // Moved once the platform has finished the first placement, which it made without
+        // the frame's size; the first framing comes before the user can move the window.
+        QTimer::singleShot(0, window, [window] {
+            if (QScreen* screen = window->screen())
+                window->move(
+                    CentredOrigin(screen->availableGeometry(), window->frameGeometry().size()));
+        });
         deleteLater();
         return false;
     }
-
-private:
-    QPoint m_placed;
 };
 
 }  // namespace
@@ -56,8 +53,6 @@ void CentreOnScreen(QWidget& window) {
     QScreen* screen = ScreenOf(window);
     if (!screen)
         return;
-    const QRect area = screen->availableGeometry();
-    const QPoint origin = CentredOrigin(area, window.frameGeometry().size());
-    window.move(origin);
-    window.installEventFilter(new CFrameCentring(window, origin));
+    window.move(CentredOrigin(screen->availableGeometry(), window.frameGeometry().size()));
+    window.installEventFilter(new CFrameCentring(window));
 }

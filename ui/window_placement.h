@@ -4,6 +4,5 @@ class QWidget;
 
 // Centres a top-level window, frame included, on the screen where it opens (the one under
 // the mouse pointer, else the primary one), in the screen's available area. Called before
-// the window is shown; once the window manager has framed it, the frame is centred too,
-// unless the window has been moved meanwhile.
+// the window is shown; once the window manager has framed it, the frame is centred too.
 void CentreOnScreen(QWidget& window);

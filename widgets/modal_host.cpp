@@ -196,9 +196,8 @@ void KeepQtSettingsInMemory() {
         const QString nowhere = QStringLiteral(":/quenfold-no-settings");
         for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
             QSettings::setPath(format, QSettings::UserScope, nowhere);
-        const QSettings::Format none =
-            QSettings::registerFormat(QStringLiteral("quenfold-none"), ReadNoSettings,
-                                      WriteNoSettings, Qt::CaseSensitive);
+        const QSettings::Format none = QSettings::registerFormat(
+            QStringLiteral("quenfold-none"), ReadNoSettings, WriteNoSettings, Qt::CaseSensitive);
         QSettings::setPath(none, QSettings::UserScope, nowhere);
         QSettings::setPath(none, QSettings::SystemScope, nowhere);
         QSettings::setDefaultFormat(none);
