@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "app/display_check.h"
 #include "ui/command_line.h"
@@ -32,7 +34,12 @@ int main(int argc, char** argv) {
     PrepareIconTheme();
     InstallChineseQtTexts();
     CMainApp app;
-    app.m_startFile = args.file;
+    if (args.file) {
+        // As the file dialog would give it: a full path (symbolic links left as they are).
+        std::error_code error;
+        const std::filesystem::path full = std::filesystem::absolute(*args.file, error);
+        app.m_startFile = error ? *args.file : full;
+    }
     app.InitInstance();
     return app.ExitInstance();
 }

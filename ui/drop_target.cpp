@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -23,7 +24,11 @@ std::optional<std::filesystem::path> CDropTarget::LocalFileOf(const QMimeData* d
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return std::nullopt;
     const QUrl url = data->urls().constFirst();
-    if (!url.isLocalFile() || !url.host().isEmpty())
+    // A file URL may name this machine; any other host is not a local file.
+    const QString host = url.host();
+    if (!url.isLocalFile() ||
+        !(host.isEmpty() || host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+          host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0))
         return std::nullopt;
     // The path's own bytes, also where they are not UTF-8 (decoding would lose them).
     const QByteArray bytes =

@@ -41,7 +41,7 @@ xdg-mime default quenfold.desktop application/x-bittorrent
 [ "$(xdg-mime query default application/x-bittorrent)" = "quenfold.desktop" ] ||
   { echo "FAIL: xdg-mime default"; exit 1; }
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+"$here/with_xvfb.sh" bash -c '
   set -euo pipefail
   source "$QF_HERE/x_session.sh"
 

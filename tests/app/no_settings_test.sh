@@ -18,7 +18,7 @@ mktorrent -a http://127.0.0.1:6969/announce -o "$scratch/in/a.torrent" \
   "$scratch/in/payload.txt" >/dev/null
 export QF_SCRATCH="$scratch"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+"$here/with_xvfb.sh" bash -c '
   set -euo pipefail
   source "$QF_HERE/x_session.sh"
   start_openbox

@@ -20,7 +20,7 @@ QF_URI="file://$(printf '%s' "$QF_TORRENT" | od -An -tx1 -v | tr -d ' \n' |
   sed -E 's/(..)/%\1/g; s/%2f/\//g')"
 export QF_URI
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+"$here/with_xvfb.sh" bash -c '
   set -euo pipefail
   source "$QF_HERE/x_session.sh"
   start_openbox

@@ -144,6 +144,15 @@ TEST_F(DesktopOpenTest, DropOfSeveralFilesOpensTheFirstAsACopy) {
     EXPECT_TRUE(host.m_messageBoxes.empty());
 }
 
+TEST_F(DesktopOpenTest, AFileUrlNamingThisMachineIsLocal) {
+    const fs::path file = Copy("here.torrent");
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"),
+                 "file://localhost" + QByteArray::fromStdString(file.native()) + "\r\n");
+    EXPECT_TRUE(Drag(dlg.GetWindow(), data, Qt::CopyAction));
+    EXPECT_TRUE(Loaded());
+}
+
 TEST_F(DesktopOpenTest, DropOfABrokenFileShowsTheFailureBox) {
     const fs::path junk = m_dir.Path() / "junk.torrent";
     std::ofstream(junk) << "not bencode";
@@ -162,7 +171,7 @@ struct RefusedRow {
 };
 const RefusedRow kRefused[] = {
     {"web address", {"https://example.org/a.torrent"}, nullptr, Qt::CopyAction},
-    {"remote file URL", {"file://otherhost/tmp/a.torrent"}, nullptr, Qt::CopyAction},
+    {"remote file URL", {"file://otherhost.example/tmp/a.torrent"}, nullptr, Qt::CopyAction},
     {"first not local", {"https://example.org/a.torrent", "@file"}, nullptr, Qt::CopyAction},
     {"folder", {"@dir"}, nullptr, Qt::CopyAction},
     {"plain text", {}, "/tmp/a.torrent", Qt::CopyAction},
