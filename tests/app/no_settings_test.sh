@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A whole session of the real program under Xvfb with a window manager, in a scratch HOME
 # and scratch XDG folders: start, browse with the file dialog (driven by keys), load, sort
-# the file list, open and close the about box, browse once more, quit. Afterwards the
+# the file list, query the tracker (refused on loopback), open and close the about box,
+# browse once more, quit. Afterwards the
 # scratch folders must be as empty as before, and the system-call trace must show no file or
 # folder created outside the temporary folder.
 # Usage: no_settings_test.sh <quenfold binary> <screenshot folder>
@@ -14,7 +15,7 @@ trap '[ -n "${QF_KEEP:-}" ] || rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/config" "$scratch/cache" "$scratch/data" "$scratch/in"
 mkdir -m 700 "$scratch/runtime"
 echo "payload" >"$scratch/in/payload.txt"
-mktorrent -a http://127.0.0.1:6969/announce -o "$scratch/in/a.torrent" \
+mktorrent -a http://127.0.0.1:1/announce -o "$scratch/in/a.torrent" \
   "$scratch/in/payload.txt" >/dev/null
 export QF_SCRATCH="$scratch"
 
@@ -50,6 +51,11 @@ export QF_SCRATCH="$scratch"
   browse "$s/in/a.torrent"
   wait_until 20 traced_open "$s/in/a.torrent" || fail "the chosen torrent was not read"
   click_at 60 240   # the file list header: sort
+  # A tracker query (nothing listens on the announce port): its error box, closed by Enter.
+  xdotool mousemove --window "$win" $((440 * width / 632)) $((254 * height / 403)) click --repeat 2 --delay 80 1
+  wait_until 30 other_active "$win" || fail "no answer to the tracker query"
+  xdotool key Return
+  wait_until 20 is_active "$win" || fail "the query error box stays"
   windows() { xdotool search --onlyvisible --class quenfold 2>/dev/null | wc -l; }
   before="$(windows)"
   more_windows() { [ "$(windows)" -gt "$before" ]; }
