@@ -6,11 +6,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QSettings>
 #include <QStringList>
+#include <QTreeView>
 #include <system_error>
 
 #include "widgets/dialog.h"
@@ -52,22 +56,56 @@ QLocale ProgramLocale() {
     return QLocale(QLocale::Chinese, QLocale::China);
 }
 
-// The date column in the program's language: the file system model formats it in the
-// system locale, whatever language the program speaks.
-class CProgramDateProxy final : public QIdentityProxyModel {
+// The size and date columns in the program's language: the file system model formats them
+// in the system locale, whatever language the program speaks.
+class CProgramLocaleProxy final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
+    enum Column { kName, kSize, kType, kDate };
+
     QVariant data(const QModelIndex& index, int role) const override {
-        constexpr int kDateColumn = 3;
-        if (index.column() == kDateColumn && role == Qt::DisplayRole) {
-            if (const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel()))
-                return ProgramLocale().toString(files->lastModified(mapToSource(index)),
-                                                QLocale::ShortFormat);
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == kDate)
+                return ProgramLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            if (index.column() == kSize && !files->isDir(source))
+                return ProgramLocale().formattedDataSize(files->size(source));
         }
         return QIdentityProxyModel::data(index, role);
     }
 };
+
+// Widths of the detail view's columns that show their longest usual texts whole, and a
+// dialog wide enough for them beside the side bar and the name column.
+void FitDetailColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    const QFontMetrics metrics(view->font());
+    const int padding = metrics.horizontalAdvance(QStringLiteral("MMM"));
+    const QLocale locale = ProgramLocale();
+    const auto widthOf = [&](const QString& text) {
+        return metrics.horizontalAdvance(text) + padding;
+    };
+    QHeaderView* header = view->header();
+    header->resizeSection(CProgramLocaleProxy::kSize,
+                          widthOf(locale.formattedDataSize(999'900'000'000)));
+    header->resizeSection(
+        CProgramLocaleProxy::kType,
+        widthOf(
+            QMimeDatabase().mimeTypeForName(QStringLiteral("application/x-bittorrent")).comment()));
+    header->resizeSection(CProgramLocaleProxy::kDate,
+                          widthOf(locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)),
+                                                  QLocale::ShortFormat)));
+    const int details = header->sectionSize(CProgramLocaleProxy::kSize) +
+                        header->sectionSize(CProgramLocaleProxy::kType) +
+                        header->sectionSize(CProgramLocaleProxy::kDate);
+    const int wanted = details + metrics.horizontalAdvance(QLatin1Char('M')) * 40;
+    if (dialog.width() < wanted)
+        dialog.resize(wanted, dialog.height());
+}
 
 // Holds the program's locale as Qt's default while a dialog runs (file type names follow
 // it), then gives the previous one back.
@@ -141,8 +179,7 @@ public:
         dialog.setLocale(ProgramLocale());
         // The filter list shows the descriptions alone, as the filter text gives them.
         dialog.setOption(QFileDialog::HideNameFilterDetails);
-        auto* dates = new CProgramDateProxy(&dialog);
-        dialog.setProxyModel(dates);
+        dialog.setProxyModel(new CProgramLocaleProxy(&dialog));
         QStringList filters;
         for (const FileFilterEntry& entry : ParseFileFilter(request.strFilter))
             filters << ToQString(entry.strDescription) + QStringLiteral(" (") +
@@ -155,6 +192,7 @@ public:
             dialog.setDirectory(m_lastFolder);
         if (!request.strFileName.empty())
             dialog.selectFile(ToQString(request.strFileName));
+        FitDetailColumns(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         path = dialog.selectedFiles().constFirst();

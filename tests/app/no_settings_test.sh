@@ -44,6 +44,7 @@ export QF_SCRATCH="$scratch"
   browse() {
     click_at 607 20
     wait_until 20 other_active "$win" || fail "no file dialog"
+    [ -z "${2:-}" ] || import -window "$(xdotool getactivewindow)" "$QF_OUT/$2"
     xdotool type --delay 10 "$1"
     xdotool key Return
     wait_until 20 is_active "$win" || fail "the file dialog stays"
@@ -66,7 +67,7 @@ export QF_SCRATCH="$scratch"
   xdotool key Escape
   wait_until 20 is_active "$win" || fail "the about box stays"
   import -window "$win" "$QF_OUT/no_settings_session.png"
-  browse "$s/in/a.torrent"
+  browse "$s/in/a.torrent" file_dialog.png
   xdotool key Escape
   wait_until 30 sh -c "! kill -0 $tracer 2>/dev/null" || fail "Escape did not end the program"
   wait "$tracer" || true

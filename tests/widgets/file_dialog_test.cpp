@@ -10,10 +10,13 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <fstream>
 #include <functional>
 
@@ -99,6 +102,19 @@ TEST(FileDialog, FiltersFolderAndLanguage) {
                   QLocale(QLocale::Chinese, QLocale::China)
                       .toString(files->lastModified(files->index(torrent)), QLocale::ShortFormat)
                       .toStdString());
+        const QString size = shown->index(row.row(), 1, row.parent()).data().toString();
+        EXPECT_EQ(size.toStdString(), QLocale(QLocale::Chinese, QLocale::China)
+                                          .formattedDataSize(files->size(files->index(torrent)))
+                                          .toStdString());
+        // The columns show their texts whole.
+        const auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(view, nullptr);
+        const QFontMetrics metrics(view->font());
+        for (int column : {1, 2, 3})
+            EXPECT_GT(view->header()->sectionSize(column),
+                      metrics.horizontalAdvance(
+                          shown->index(row.row(), column, row.parent()).data().toString()))
+                << column;
         const QString type = shown->index(row.row(), 2, row.parent()).data().toString();
         EXPECT_TRUE(HasChinese(type)) << type.toStdString() << " / " << englishType.toStdString();
         dialog.selectFile(torrent);
