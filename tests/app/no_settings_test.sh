@@ -5,6 +5,7 @@
 # browse once more, quit. Afterwards the
 # scratch folders must be as empty as before, and the system-call trace must show no file or
 # folder created outside the temporary folder.
+# Writes screenshots of the session's window and of the file dialog.
 # Usage: no_settings_test.sh <quenfold binary> <screenshot folder>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
