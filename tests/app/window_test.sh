@@ -2,7 +2,8 @@
 # The real program under Xvfb with a window manager (openbox): the framed window opens
 # centred on the screen; a drag from a real XDND source is refused unless it brings a local
 # file; a dropped torrent whose name is outside code page 936 (and not even UTF-8) loads:
-# the window comes to show, pixel for pixel, what it shows when started with that file.
+# the window comes to show, pixel for pixel, what it shows when started with that file
+# (between Qt's own -platform and -display options).
 # Usage: window_test.sh <quenfold binary> <screenshot folder>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -37,7 +38,8 @@ export QF_URI
     wait_until 20 no_window "$QF_TITLE" || fail "window stays"
   }
 
-  env -u QT_QPA_PLATFORM "$QF_BIN" "$QF_TORRENT" &
+  # Qt'"'"'s own options around the file still reach Qt.
+  env -u QT_QPA_PLATFORM "$QF_BIN" -platform xcb "$QF_TORRENT" -display "$DISPLAY" &
   pid=$!
   wait_until 30 have_window "$QF_TITLE" || fail "no window"
   win="$(window_titled "$QF_TITLE")"
