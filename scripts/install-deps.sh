@@ -10,7 +10,7 @@ packages=(
   adwaita-icon-theme xdg-utils fonts-noto-cjk fonts-arphic-uming
   mktorrent transmission-cli opentracker socat openssl
   xvfb xauth x11-utils xdotool imagemagick openbox python3-xlib strace
-  desktop-file-utils appstream qt6-wayland libssl-dev python3-libtorrent
+  desktop-file-utils appstream qt6-wayland libssl-dev python3-libtorrent libxcb1-dev file
 )
 
 missing=()

@@ -15,6 +15,8 @@ bool CMainApp::InitInstance() {
         CMainDlg dlg;
         if (m_pModalHost)
             dlg.SetModalHost(m_pModalHost);
+        if (m_startFile)
+            dlg.OpenWhenShown(*m_startFile);
         m_pMainWnd = &dlg;
         dlg.DoModal();
         m_pMainWnd = nullptr;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
+
 class CModalHost;
 class CMainDlg;
 
@@ -24,4 +27,6 @@ public:
     CMainDlg* m_pMainWnd = nullptr;
     // Test seam: the modal host the main window runs under (the real one when null).
     CModalHost* m_pModalHost = nullptr;
+    // The file named on the command line, opened as chosen once the main window runs.
+    std::optional<std::filesystem::path> m_startFile;
 };

@@ -1,7 +1,10 @@
 #include "ui/main_dlg.h"
 
+#include <QFile>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QShortcut>
+#include <QTimer>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -16,11 +19,13 @@
 #include "text_messages.h"
 #include "tracker/peer_id.h"
 #include "ui/about_dlg.h"
+#include "ui/drop_target.h"
 #include "ui/input_free_wait.h"
 #include "ui/main_dialog_template.h"
 #include "ui/peer_info_dlg.h"
 #include "ui/properties_dlg.h"
 #include "ui/resource.h"
+#include "ui/window_placement.h"
 #include "widgets/key_sort.h"
 #include "widgets/modal_host.h"
 #include "widgets/resources.h"
@@ -159,6 +164,13 @@ bool CMainDlg::OnInitDialog() {
     m_listTrackers.OnDblClk([this](const ListNotify& n) { OnDblClkTrackerList(n); });
 
     m_strPeerId = MakePeerId();
+
+    CentreOnScreen(*GetWindow());
+    // Owned by the window: files dropped onto it open as chosen.
+    new CDropTarget(*GetWindow(),
+                    [this](const std::filesystem::path& file) { OpenChosenFile(file); });
+    if (!m_fileAtStart.empty())
+        QTimer::singleShot(0, GetWindow(), [this, file = m_fileAtStart] { OpenChosenFile(file); });
     return true;
 }
 
@@ -175,18 +187,31 @@ void CMainDlg::OnBrowse() {
     CFileDialog dialog(true, CString(), CString(), OFN_HIDEREADONLY, msg::kBrowseFilter, this);
     if (dialog.DoModal() != IDOK)
         return;
-    const CString path = dialog.GetPathName();
-    SetDlgItemText(IDC_EDIT_PATH, path);
+    OpenChosenFile(dialog.GetFileSystemPath());
+}
+
+void CMainDlg::OpenChosenFile(const std::filesystem::path& file) {
+    SetPathText(QFile::decodeName(QByteArray::fromStdString(file.native())));
     BeginWaitCursor();
-    OpenTorrent(path);
+    OpenTorrent(file);
     EndWaitCursor();
 }
 
-void CMainDlg::OpenTorrent(const CString& path) {
-    const ShownDocument before = ShownDocument::Of(m_torrent);
+void CMainDlg::SetPathText(const QString& text) {
+    // Set as Qt text: a name outside code page 936 shows as it reads, not as "?".
+    if (auto* edit = qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_PATH))) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+    }
+}
 
+void CMainDlg::OpenTorrent(const CString& path) {
     // Program text is code page 936; the file system takes UTF-8 names.
-    const std::filesystem::path file(EncodeUtf8(DecodeCp936(path)));
+    OpenTorrent(std::filesystem::path(EncodeUtf8(DecodeCp936(path))));
+}
+
+void CMainDlg::OpenTorrent(const std::filesystem::path& file) {
+    const ShownDocument before = ShownDocument::Of(m_torrent);
     CFileStamp stampBefore;
     const bool stamped = StampFile(file, stampBefore);
     bool loaded = false;

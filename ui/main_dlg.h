@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 
 // What a piece row carries: its 20 bytes in the document's piece-hash buffer.
 using PieceHash = std::span<const std::uint8_t, 20>;
+class QString;
 
 // The main window (template 102): picks a .torrent, loads it into the document it owns and
 // shows every field, the alternative trackers, the files and the pieces.
@@ -29,6 +31,13 @@ public:
     void OnBrowse();
     // Loads `path` into m_torrent and shows it; a failure shows the parse-failed box.
     void OpenTorrent(const CString& path);
+    // The same for a path as the file system names it (any name, also outside code page 936).
+    void OpenTorrent(const std::filesystem::path& file);
+    // A file chosen outside the file dialog (command line, drop) or in it: its path into 1013
+    // as the user reads it, then OpenTorrent behind the wait cursor.
+    void OpenChosenFile(const std::filesystem::path& file);
+    // Opens `file` as chosen once the window runs (the file named on the command line).
+    void OpenWhenShown(const std::filesystem::path& file) { m_fileAtStart = file; }
     void ClearDisplay();
     void AddFileRow(CFileEntry* pEntry);
 
@@ -68,6 +77,8 @@ public:
     // query is made, so that a test can shorten its waits or make it trust a test CA.
     std::function<void(CQuerySetup&)> m_onPrepareQuery;
 
+    std::filesystem::path m_fileAtStart;
+
 protected:
     void DoDataExchange() override;
     bool OnInitDialog() override;
@@ -76,6 +87,7 @@ private:
     // Announces `infoHash` (20 bytes) with the piece length as `left` to `url`, then shows the
     // peers or the error.
     void QueryTracker(const CString& url, const std::uint8_t* infoHash);
+    void SetPathText(const QString& text);
     void ShowDocument();
     // Leaves the document empty, as a failed parse does, and frees what it held.
     void EmptyDocument();

@@ -2,14 +2,25 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QSettings>
 #include <QSpacerItem>
 #include <QStringList>
 #include <QStyle>
+#include <QTreeView>
 #include <algorithm>
+#include <system_error>
 
 #include "widgets/dialog.h"
 #include "widgets/qt_text.h"
@@ -45,6 +56,76 @@ QString QtPatterns(const CString& patterns) {
     }
     return out.join(QLatin1Char(' '));
 }
+
+QLocale ProgramLocale() {
+    return QLocale(QLocale::Chinese, QLocale::China);
+}
+
+// The size and date columns in the program's language: the file system model formats them
+// in the system locale, whatever language the program speaks.
+class CProgramLocaleProxy final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    enum Column { kName, kSize, kType, kDate };
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole) {
+            const QModelIndex source = mapToSource(index);
+            if (index.column() == kDate)
+                return ProgramLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+            if (index.column() == kSize && !files->isDir(source))
+                return ProgramLocale().formattedDataSize(files->size(source));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
+// Widths of the detail view's columns that show their longest usual texts whole, and a
+// dialog wide enough for them beside the side bar and the name column.
+void FitDetailColumns(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return;
+    const QFontMetrics metrics(view->font());
+    const int padding = metrics.horizontalAdvance(QStringLiteral("MMM"));
+    const QLocale locale = ProgramLocale();
+    const auto widthOf = [&](const QString& text) {
+        return metrics.horizontalAdvance(text) + padding;
+    };
+    QHeaderView* header = view->header();
+    header->resizeSection(CProgramLocaleProxy::kSize,
+                          widthOf(locale.formattedDataSize(999'900'000'000)));
+    header->resizeSection(
+        CProgramLocaleProxy::kType,
+        widthOf(
+            QMimeDatabase().mimeTypeForName(QStringLiteral("application/x-bittorrent")).comment()));
+    header->resizeSection(CProgramLocaleProxy::kDate,
+                          widthOf(locale.toString(QDateTime(QDate(2026, 12, 28), QTime(23, 59)),
+                                                  QLocale::ShortFormat)));
+    const int details = header->sectionSize(CProgramLocaleProxy::kSize) +
+                        header->sectionSize(CProgramLocaleProxy::kType) +
+                        header->sectionSize(CProgramLocaleProxy::kDate);
+    const int wanted = details + metrics.horizontalAdvance(QLatin1Char('M')) * 40;
+    if (dialog.width() < wanted)
+        dialog.resize(wanted, dialog.height());
+}
+
+// Holds the program's locale as Qt's default while a dialog runs (file type names follow
+// it), then gives the previous one back.
+class CDefaultLocaleScope {
+public:
+    explicit CDefaultLocaleScope(const QLocale& locale) : m_previous(QLocale()) {
+        QLocale::setDefault(locale);
+    }
+    ~CDefaultLocaleScope() { QLocale::setDefault(m_previous); }
+    CDefaultLocaleScope(const CDefaultLocaleScope&) = delete;
+    CDefaultLocaleScope& operator=(const CDefaultLocaleScope&) = delete;
+
+private:
+    QLocale m_previous;
+};
 
 class CRealModalHost final : public CModalHost {
 public:
@@ -93,9 +174,23 @@ public:
     }
 
     bool FileDialog(QWidget* owner, const FileDialogRequest& request, CString& path) override {
+        QString text;
+        if (!FileDialogPath(owner, request, text))
+            return false;
+        path = FromQString(text);
+        return true;
+    }
+
+    bool FileDialogPath(QWidget* owner, const FileDialogRequest& request, QString& path) override {
+        KeepQtSettingsInMemory();
+        const CDefaultLocaleScope locale(ProgramLocale());
         QFileDialog dialog(owner);
         dialog.setAcceptMode(request.bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode(request.bOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dialog.setLocale(ProgramLocale());
+        // The filter list shows the descriptions alone, as the filter text gives them.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setProxyModel(new CProgramLocaleProxy(&dialog));
         QStringList filters;
         for (const FileFilterEntry& entry : ParseFileFilter(request.strFilter))
             filters << ToQString(entry.strDescription) + QStringLiteral(" (") +
@@ -104,16 +199,32 @@ public:
             dialog.setNameFilters(filters);
         if (!request.strDefExt.empty())
             dialog.setDefaultSuffix(ToQString(request.strDefExt));
+        if (!m_lastFolder.isEmpty() && QFileInfo(m_lastFolder).isDir())
+            dialog.setDirectory(m_lastFolder);
         if (!request.strFileName.empty())
             dialog.selectFile(ToQString(request.strFileName));
+        FitDetailColumns(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
-        path = FromQString(dialog.selectedFiles().constFirst());
+        path = dialog.selectedFiles().constFirst();
+        m_lastFolder = QFileInfo(path).absolutePath();
         return true;
     }
 
     int RunModal(CDialog& dialog) override { return dialog.RunModalLoop(); }
+
+private:
+    // The folder of the last chosen file, for this run only.
+    QString m_lastFolder;
 };
+
+// Qt's settings of this process: nothing read from or written to disk.
+bool ReadNoSettings(QIODevice&, QSettings::SettingsMap&) {
+    return true;
+}
+bool WriteNoSettings(QIODevice&, const QSettings::SettingsMap&) {
+    return false;
+}
 
 }  // namespace
 
@@ -122,6 +233,33 @@ int MessageBoxMinimumWidth(const QWidget& box, const QString& caption) {
     const QFontMetrics title(QApplication::font("QMdiSubWindowTitleBar"));
     const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
     return title.horizontalAdvance(caption) + 4 * std::max(bar, 20) + 40;
+}
+
+bool CModalHost::FileDialogPath(QWidget* owner, const FileDialogRequest& request, QString& path) {
+    CString text;
+    if (!FileDialog(owner, request, text))
+        return false;
+    path = ToQString(text);
+    return true;
+}
+
+void KeepQtSettingsInMemory() {
+    static const bool done = [] {
+        // A resource path: Qt can neither create nor write it, so a settings object keeps its
+        // values in memory and never touches the disk. The file dialog's QSettings(UserScope,
+        // "QtProject") is of the native format; settings made without a format take the
+        // default one, which keeps nothing either.
+        const QString nowhere = QStringLiteral(":/quenfold-no-settings");
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, nowhere);
+        const QSettings::Format none = QSettings::registerFormat(
+            QStringLiteral("quenfold-none"), ReadNoSettings, WriteNoSettings, Qt::CaseSensitive);
+        QSettings::setPath(none, QSettings::UserScope, nowhere);
+        QSettings::setPath(none, QSettings::SystemScope, nowhere);
+        QSettings::setDefaultFormat(none);
+        return true;
+    }();
+    (void)done;
 }
 
 CModalHost& RealModalHost() {
@@ -158,9 +296,37 @@ CFileDialog::CFileDialog(bool bOpen, const CString& defExt, const CString& fileN
 
 int CFileDialog::DoModal() {
     CModalHost& host = m_pParent ? m_pParent->GetModalHost() : RealModalHost();
-    CString path;
-    if (!host.FileDialog(m_pParent ? m_pParent->GetWindow() : nullptr, m_request, path))
+    QString path;
+    if (!host.FileDialogPath(m_pParent ? m_pParent->GetWindow() : nullptr, m_request, path))
         return IDCANCEL;
-    m_strPath = path;
+    m_qstrPath = path;
+    m_strPath = FromQString(path);
     return IDOK;
+}
+
+std::filesystem::path CFileDialog::FileSystemPath(const QString& text) {
+    namespace fs = std::filesystem;
+    fs::path bytes(QFile::encodeName(text).toStdString());
+    std::error_code error;
+    if (text.isEmpty() || fs::exists(fs::symlink_status(bytes, error)))
+        return bytes;
+    // Some component did not survive the trip through text: walk the path and take, where a
+    // name is not found as written, the entry of its folder that reads the same.
+    fs::path found = bytes.root_path();
+    for (const fs::path& part : bytes.relative_path()) {
+        fs::path next = found / part;
+        if (!fs::exists(fs::symlink_status(next, error))) {
+            const QString wanted = QFile::decodeName(QByteArray::fromStdString(part.native()));
+            for (const fs::directory_entry& entry :
+                 fs::directory_iterator(found.empty() ? fs::path(".") : found, error)) {
+                const std::string name = entry.path().filename().native();
+                if (QFile::decodeName(QByteArray::fromStdString(name)) == wanted) {
+                    next = found / name;
+                    break;
+                }
+            }
+        }
+        found = std::move(next);
+    }
+    return found;
 }

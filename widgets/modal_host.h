@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+#include <filesystem>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -35,9 +37,16 @@ public:
                            unsigned type) = 0;
     // True with the chosen path (code page 936) when the user confirmed.
     virtual bool FileDialog(QWidget* owner, const FileDialogRequest& request, CString& path) = 0;
+    // The same with the path as the file system names it, also outside code page 936. The
+    // base asks FileDialog and widens its answer.
+    virtual bool FileDialogPath(QWidget* owner, const FileDialogRequest& request, QString& path);
     // Runs an already created dialog modally; the id that ended it.
     virtual int RunModal(CDialog& dialog) = 0;
 };
+
+// Keeps whatever Qt itself would save (the file dialog's history and view) in memory only:
+// the program writes no settings file. Called before the first file dialog.
+void KeepQtSettingsInMemory();
 
 // Real Qt message boxes, file dialogs and modal loops.
 CModalHost& RealModalHost();
@@ -61,10 +70,19 @@ public:
                 const CString& filter, CDialog* pParent);
     // IDOK when the user chose a file, else IDCANCEL.
     int DoModal();
+    // The chosen path in code page 936 (characters outside it become "?").
     CString GetPathName() const { return m_strPath; }
+    // The chosen path as the user reads it, and as the file system's own bytes.
+    QString GetPathText() const { return m_qstrPath; }
+    std::filesystem::path GetFileSystemPath() const { return FileSystemPath(m_qstrPath); }
+
+    // The file-system bytes of a path shown as `text`. A name that is not valid UTF-8 shows
+    // with replacement characters; such a component is found again by listing its folder.
+    static std::filesystem::path FileSystemPath(const QString& text);
 
 private:
     FileDialogRequest m_request;
     CDialog* m_pParent;
     CString m_strPath;
+    QString m_qstrPath;
 };
