@@ -9,8 +9,8 @@
 #include <QStyle>
 
 #include "widgets/list_ctrl.h"
-#include "widgets/read_only_text_box.h"
 #include "widgets/qt_text.h"
+#include "widgets/read_only_text_box.h"
 #include "widgets/resources.h"
 
 namespace {

@@ -197,3 +197,24 @@ TEST(PeerInfoDlg, RunsModallyAndClosesWithTheCloseButton) {
     EXPECT_EQ(host.m_modalCaptions, std::vector<CString>{msg::kPeerCaption});
     EXPECT_EQ(answer->m_peers.size(), 1u);  // the answer is only read
 }
+
+TEST(PeerInfoDlg, ReturnInThePeerBoxStaysThereAndElsewhereEndsTheDialog) {
+    EnsureQtApp();
+    CRecordingModalHost host;
+    auto answer = MakeAnswer({{"a", 80}, {"b", 81}});
+    bool openAfterReturnInBox = false;
+    host.m_onRunModal = [&](CDialog& dialog) {
+        dialog.GetWindow()->show();
+        QWidget* box = dialog.GetDlgItem(IDC_PEER_LIST);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        openAfterReturnInBox = dialog.GetWindow()->isVisible();
+        QTest::keyClick(dialog.GetDlgItem(IDC_PEER_TRACKER), Qt::Key_Return);
+        return dialog.RunModalLoop();
+    };
+    CPeerInfoDlg dlg;
+    dlg.SetModalHost(&host);
+    dlg.m_pAnswer = answer.get();
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(openAfterReturnInBox);
+}
