@@ -98,10 +98,10 @@ void CReadOnlyTextBox::Copy() const {
 }
 
 void CReadOnlyTextBox::SelectAll() {
+    // The view stays where it is: tabbing into a long list does not jump to its end.
     m_nAnchor = 0;
     m_nCaret = m_lines.Size();
     m_goalX = -1;
-    EnsureCaretVisible();
     viewport()->update();
 }
 

@@ -33,6 +33,7 @@ public:
     CString GetSelectedText() const;
     // Puts the selected text on the clipboard, lines broken by "\n".
     void Copy() const;
+    // Selects the whole text and leaves the view where it is.
     void SelectAll();
 
 protected:

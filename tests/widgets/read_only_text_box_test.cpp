@@ -243,7 +243,7 @@ TEST(ReadOnlyTextBox, ReturnStaysInTheBoxOnlyWhenItWantsIt) {
 
 TEST(ReadOnlyTextBox, TabbingInShowsAFocusMarkAndSelectsAll) {
     EnsureQtApp();
-    ShownBox shown("10.0.0.1:80\r\n10.0.0.2:81");
+    ShownBox shown(NumberedLines(100));
     // The frame's inner left column: no text reaches it, only the focus mark.
     auto markPixels = [&] {
         const QImage image = shown.box->viewport()->grab().toImage();
@@ -258,6 +258,7 @@ TEST(ReadOnlyTextBox, TabbingInShowsAFocusMarkAndSelectsAll) {
     ASSERT_TRUE(shown.box->hasFocus());
     EXPECT_GT(markPixels(), shown.box->viewport()->height() / 4);
     EXPECT_EQ(shown.box->GetSelectedText(), shown.box->GetText());
+    EXPECT_EQ(shown.box->GetFirstVisibleLine(), 0u);  // the view stays at the top
     QTest::keyClick(shown.box, Qt::Key_Tab, Qt::ShiftModifier);
     EXPECT_TRUE(shown.before->hasFocus());
     EXPECT_EQ(markPixels(), 0);
