@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "text_messages.h"
 #include "widgets/controls.h"
 #include "widgets/qt_text.h"
 
@@ -103,6 +105,18 @@ void CReadOnlyTextBox::SelectAll() {
     m_nCaret = m_lines.Size();
     m_goalX = -1;
     viewport()->update();
+}
+
+std::unique_ptr<QMenu> CReadOnlyTextBox::CreateContextMenu() {
+    auto menu = std::make_unique<QMenu>();
+    QAction* copy = menu->addAction(ToQString(msg::kTextBoxCopy), [this] { Copy(); });
+    copy->setEnabled(m_nAnchor != m_nCaret);
+    menu->addAction(ToQString(msg::kTextBoxSelectAll), [this] { SelectAll(); });
+    return menu;
+}
+
+void CReadOnlyTextBox::contextMenuEvent(QContextMenuEvent* event) {
+    CreateContextMenu()->exec(event->globalPos());
 }
 
 int CReadOnlyTextBox::LineHeight() const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QMenu>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "platform/cstring.h"
@@ -16,7 +18,7 @@ class QFontMetricsF;
 // keys, copies, scrolls, shows a caret and a focus mark while it has the focus, and keeps
 // Return from the dialog's default button when ES_WANTRETURN asks for that. Lines do not
 // wrap (the ES_AUTOHSCROLL form): the view follows the caret sideways. Its text reads back
-// exactly as it was set, breaks included.
+// exactly as it was set, breaks included. Offsets given to it lie on character boundaries.
 class CReadOnlyTextBox final : public QAbstractScrollArea {
 public:
     CReadOnlyTextBox(unsigned style, QWidget* parent);
@@ -35,8 +37,11 @@ public:
     void Copy() const;
     // Selects the whole text and leaves the view where it is.
     void SelectAll();
+    // The right-click menu: copy (while something is selected) and select all.
+    std::unique_ptr<QMenu> CreateContextMenu();
 
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

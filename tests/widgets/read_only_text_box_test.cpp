@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "tests/widgets/support/recording_host.h"
+#include "text_messages.h"
+#include "widgets/qt_text.h"
 #include "widgets/read_only_text_box.h"
 #include "widgets/text_lines.h"
 
@@ -175,6 +178,24 @@ TEST(ReadOnlyTextBox, CopiesTheSelectionAndReadsBackTheExactText) {
     QTest::keyClick(shown.box, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(shown.box, Qt::Key_Insert, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("10.0.0.1:80\n10.0.0.2\n你:1"));
+}
+
+TEST(ReadOnlyTextBox, ContextMenuCopiesAndSelectsAll) {
+    EnsureQtApp();
+    ShownBox shown("a:1\r\nb:2");
+    std::unique_ptr<QMenu> menu = shown.box->CreateContextMenu();
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), ToQString(msg::kTextBoxCopy));
+    EXPECT_EQ(items[1]->text(), ToQString(msg::kTextBoxSelectAll));
+    EXPECT_FALSE(items[0]->isEnabled());  // nothing selected yet
+    items[1]->trigger();
+    EXPECT_EQ(shown.box->GetSelectedText(), CString("a:1\r\nb:2"));
+    menu = shown.box->CreateContextMenu();
+    ASSERT_TRUE(menu->actions()[0]->isEnabled());
+    QApplication::clipboard()->clear();
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("a:1\nb:2"));
 }
 
 TEST(ReadOnlyTextBox, ScrollsByLinesPagesAndTheCaret) {
