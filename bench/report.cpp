@@ -21,6 +21,18 @@ double ToMs(double value, benchmark::TimeUnit unit) {
     return value;
 }
 
+// Milliseconds with three significant digits below 1 ms, so that small inputs still show.
+std::string Ms(double ms) {
+    return ms < 0 ? "–" : Fixed(ms, ms < 1 ? 3 : 2);
+}
+
+// "mixed (49.2 MB)", "small (25.7 kB)".
+std::string InputLabel(const BenchInput& in) {
+    const double size = static_cast<double>(in.bytes.size());
+    return in.name + " (" +
+           (size < 1e6 ? Fixed(size / 1e3, 1) + " kB)" : Fixed(Mb(size), 1) + " MB)");
+}
+
 std::string Percent(double fraction) {
     return fraction < 0 ? "–" : Fixed(fraction * 100, 1) + " %";
 }
@@ -41,11 +53,11 @@ void PrintTimes(const ReportData& d) {
             if (t.count == 0)
                 continue;
             const double peer = s.peer.empty() ? -1 : d.times.MedianMs(s.peer, in.name);
-            std::printf("| %s (%.1f MB) | %s | %.2f | %.2f | %s | %s | %s | %s | %s |\n",
-                        in.name.c_str(), Mb(static_cast<double>(in.bytes.size())), s.name.c_str(),
-                        t.median, t.min, Percent(t.cv).c_str(),
-                        s.peer.empty() ? "–" : s.peer.c_str(), Ratio(t.median, peer).c_str(),
-                        Ratio(t.median, floor).c_str(), Ratio(t.median, warm).c_str());
+            std::printf("| %s | %s | %s | %s | %s | %s | %s | %s | %s |\n", InputLabel(in).c_str(),
+                        s.name.c_str(), Ms(t.median).c_str(), Ms(t.min).c_str(),
+                        Percent(t.cv).c_str(), s.peer.empty() ? "–" : s.peer.c_str(),
+                        Ratio(t.median, peer).c_str(), Ratio(t.median, floor).c_str(),
+                        Ratio(t.median, warm).c_str());
         }
     }
     std::printf("\nFor information, `CNodeDict::Parse` / `lt::bdecode (lazy)`:");
