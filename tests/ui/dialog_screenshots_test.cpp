@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
-#include <QTextBlock>
 
 #include "tests/tracker/support/local_tracker.h"
 #include "tests/widgets/support/recording_host.h"
