@@ -1,23 +1,24 @@
-// Side-by-side benchmark: memcpy, libtorrent and Quenfold's parser and loader on the same
-// generated torrents, with a ratio table, and one load per fresh process for first-load time
-// and peak memory.
+// Side-by-side benchmark: the read floor, libtorrent and this program's parser, loader,
+// window and peer dialog on the same generated inputs; loads in fresh processes; the whole
+// program beside python3-libtorrent. Markdown tables go to stdout, progress to stderr.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <string_view>
 #include <system_error>
 
 #include "bench/peak_memory.h"
 #include "bench/report.h"
 #include "bench/subjects.h"
-#include "bench/torrent_gen.h"
-#ifdef QF_BENCH_HAVE_WINDOW
+#include "bench/subjects_peers.h"
 #include "bench/subjects_window.h"
-#endif
+#include "bench/torrent_gen.h"
+#include "bench/whole_process.h"
 
 namespace {
 
@@ -46,10 +47,10 @@ std::vector<BenchInput> MakeInputs(const std::filesystem::path& folder) {
     std::vector<BenchInput> inputs;
     for (const TorrentShape& shape : StandardShapes()) {
         BenchInput in{std::string(shape.name), GenerateTorrent(shape),
-                      folder / (std::string(shape.name) + ".torrent")};
+                      folder / (std::string(shape.name) + ".torrent"), shape.scale};
         std::ofstream(in.path, std::ios::binary)
             .write(in.bytes.data(), static_cast<std::streamsize>(in.bytes.size()));
-        std::fprintf(stderr, "input %-7s %10zu bytes, %s\n", in.name.c_str(), in.bytes.size(),
+        std::fprintf(stderr, "input %-10s %10zu bytes, %s\n", in.name.c_str(), in.bytes.size(),
                      in.path.c_str());
         inputs.push_back(std::move(in));
     }
@@ -61,34 +62,26 @@ BenchSubjects AllSubjects() {
     AddBaselineSubjects(subjects);
     AddLibtorrentSubjects(subjects);
     AddBencodeSubjects(subjects);
-#ifdef QF_BENCH_HAVE_TORRENT
     AddTorrentSubjects(subjects);
-#endif
-#ifdef QF_BENCH_HAVE_WINDOW
     AddWindowSubjects(subjects);
-#endif
     return subjects;
 }
 
-// Skips the fresh-process loads (for profiling the timed part alone).
-constexpr std::string_view kNoPeakFlag = "--qf-no-fresh";
+// Fewer repetitions and processes, for trying the benchmark out; the tables say so.
+constexpr std::string_view kQuickFlag = "--qf-quick";
 
-// Medians over kFreshRuns processes; -1 fields when any of them failed.
 FreshResult MeasureFresh(const std::string& subjectName, const std::filesystem::path& path,
-                         const std::string& inputName) {
+                         const std::string& inputName, int runs) {
     std::vector<double> ms;
     std::vector<double> bytes;
-    for (int i = 0; i < kFreshRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
         FreshLoad load = MeasureFreshLoad(subjectName, path);
         if (load.bytesAboveIdle < 0)
-            return {subjectName, inputName, -1, -1};
+            return {subjectName, inputName, {}, {}};
         ms.push_back(load.ms);
         bytes.push_back(static_cast<double>(load.bytesAboveIdle));
     }
-    std::sort(ms.begin(), ms.end());
-    std::sort(bytes.begin(), bytes.end());
-    return {subjectName, inputName, static_cast<std::int64_t>(bytes[bytes.size() / 2]),
-            ms[ms.size() / 2]};
+    return {subjectName, inputName, StatsOf(ms), StatsOf(bytes)};
 }
 
 bool HasFlag(int argc, char** argv, std::string_view prefix) {
@@ -99,45 +92,46 @@ bool HasFlag(int argc, char** argv, std::string_view prefix) {
     return false;
 }
 
-}  // namespace
-
-std::string ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file)
-        return {};
-    std::string bytes(static_cast<size_t>(file.tellg()), '\0');
-    file.seekg(0);
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return file ? bytes : std::string();
+// A fault that made a subject allocate without bound would otherwise take the shared
+// machine's memory with it.
+void LimitAddressSpace() {
+    constexpr rlim_t kLimit = rlim_t{16} << 30;
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 &&
+        (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > kLimit)) {
+        limit.rlim_cur = kLimit;
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-#ifdef QF_BENCH_HAVE_WINDOW
+    LimitAddressSpace();
     // Made before anything is measured, so that the idle process of a fresh load holds it.
     const std::shared_ptr<void> app = StartWindowApplication(argc, argv);
-#endif
     const BenchSubjects subjects = AllSubjects();
     if (argc == 4 && std::string_view(argv[1]) == kPeakHelperFlag) {
         return RunPeakHelper(subjects, argv[2], argv[3]);
     }
 
-    // Medians need repetitions; the command line may still choose others.
     std::vector<char*> args;
-    bool measureFresh = true;
+    bool quick = false;
     for (int i = 0; i < argc; ++i) {
-        if (std::string_view(argv[i]) == kNoPeakFlag) {
-            measureFresh = false;
+        if (std::string_view(argv[i]) == kQuickFlag) {
+            quick = true;
         } else {
             args.push_back(argv[i]);
         }
     }
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
+    const int repetitions = quick ? 3 : 9;
+    const int freshRuns = quick ? 3 : kFreshRuns;
+    std::string repetitionsFlag = "--benchmark_repetitions=" + std::to_string(repetitions);
+    std::string minTime = "--benchmark_min_time=0.1";
     if (!HasFlag(argc, argv, "--benchmark_repetitions"))
-        args.push_back(repetitions.data());
-    if (!HasFlag(argc, argv, "--benchmark_report_aggregates_only")) {
-        args.push_back(aggregatesOnly.data());
-    }
+        args.push_back(repetitionsFlag.data());
+    if (!HasFlag(argc, argv, "--benchmark_min_time"))
+        args.push_back(minTime.data());
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
@@ -164,6 +158,8 @@ int main(int argc, char** argv) {
                                                            s.run(state, in);
                                                        });
             bench->Unit(benchmark::kMillisecond);
+            if (s.repetitions > 0)
+                bench->Repetitions(std::min(s.repetitions, repetitions));
             if (s.manualIterations > 0) {
                 bench->UseManualTime()->Iterations(s.manualIterations);
             } else {
@@ -171,23 +167,33 @@ int main(int argc, char** argv) {
             }
         }
     }
-    CMedianReporter reporter;
+    RegisterPeerDialogBenchmarks();
+    CSampleReporter reporter;
+    reporter.SetOutputStream(&std::cerr);
+    reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::vector<FreshResult> fresh;
+    ReportData data{subjects, inputs, reporter, {}, {}, {}, {}};
+    std::fprintf(stderr, "peer dialog memory...\n");
+    data.peerMemory = MeasurePeerDialogMemory();
     for (const BenchInput& in : inputs) {
         for (const BenchSubject& s : subjects) {
-            if (s.load && measureFresh && s.Measures(in))
-                fresh.push_back(MeasureFresh(s.name, in.path, in.name));
+            if (s.load && !in.scale && in.name != "small" && s.Measures(in)) {
+                std::fprintf(stderr, "fresh processes: %s on %s\n", s.name.c_str(),
+                             in.name.c_str());
+                data.fresh.push_back(MeasureFresh(s.name, in.path, in.name, freshRuns));
+            }
+        }
+        if (in.name == "mixed") {
+            std::fprintf(stderr, "whole processes on %s\n", in.name.c_str());
+            data.whole = MeasureWholeProcess(in.path, freshRuns);
+            data.rows = MeasureWindowRows(in);
         }
     }
-    PrintReport(subjects, inputs, reporter, fresh);
-#ifdef QF_BENCH_HAVE_WINDOW
-    for (const BenchInput& in : inputs) {
-        if (in.name == "mixed")
-            PrintWindowReport(in, reporter, fresh, MeasureWindowRows(in));
-    }
-#endif
+    if (quick)
+        std::printf("\n(A quick run: %d repetitions and %d processes per row.)\n", repetitions,
+                    freshRuns);
+    PrintReport(data);
     benchmark::Shutdown();
     return 0;
 }

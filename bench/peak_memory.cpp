@@ -10,10 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-// A line "Key:   1234 kB" of /proc/self/status, in KiB; -1 when missing.
-std::int64_t StatusKib(const char* key) {
+std::int64_t ProcStatusKib(const char* key) {
     std::ifstream status("/proc/self/status");
     std::string line;
     const size_t keyLen = std::strlen(key);
@@ -25,17 +22,22 @@ std::int64_t StatusKib(const char* key) {
     return -1;
 }
 
-}  // namespace
+std::int64_t ResetPeakResident() {
+    std::ofstream refs("/proc/self/clear_refs");
+    refs << "5";
+    refs.close();
+    return refs ? ProcStatusKib("VmRSS") : -1;
+}
 
 int RunPeakHelper(const BenchSubjects& subjects, const char* subjectName, const char* path) {
     for (const BenchSubject& s : subjects) {
         if (s.name != subjectName || !s.load)
             continue;
-        std::int64_t idle = StatusKib("VmHWM");
+        std::int64_t idle = ProcStatusKib("VmHWM");
         auto start = std::chrono::steady_clock::now();
         bool ok = s.load(path);
         std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
-        std::int64_t peak = StatusKib("VmHWM");
+        std::int64_t peak = ProcStatusKib("VmHWM");
         if (!ok || idle < 0 || peak < 0)
             return 1;
         std::printf("%lld %lld %.3f\n", static_cast<long long>(idle), static_cast<long long>(peak),

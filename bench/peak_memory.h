@@ -6,6 +6,13 @@
 
 #include "bench/subjects.h"
 
+// A line "Key:   1234 kB" of /proc/self/status, in KiB; -1 when missing.
+std::int64_t ProcStatusKib(const char* key);
+
+// Lowers the process's resident high-water mark to what it holds now and returns that (KiB);
+// -1 when the kernel refuses.
+std::int64_t ResetPeakResident();
+
 // argv[1] of the bench binary that makes it the peak-memory helper: argv[2] names the
 // subject, argv[3] the file it loads once.
 inline constexpr const char* kPeakHelperFlag = "--qf-peak-helper";

@@ -5,40 +5,49 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bench/subjects.h"
+#include "bench/subjects_peers.h"
+#include "bench/whole_process.h"
 
-// Console output as usual, and the median real time of every "subject/input" kept for the
-// ratio table.
-class CMedianReporter : public benchmark::ConsoleReporter {
+// Median, minimum and coefficient of variation (standard deviation / mean) of some samples;
+// negative fields when there are none.
+struct Stats {
+    double median = -1;
+    double min = -1;
+    double cv = -1;
+    int count = 0;
+};
+Stats StatsOf(std::vector<double> samples);
+
+// Progress on the console (aggregates only) and every repetition's real time per iteration
+// of each "subject/input" kept for the tables.
+class CSampleReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
-    // Median in milliseconds, or a negative value when the pair was not measured.
-    double MedianMs(const std::string& subjectName, const std::string& inputName) const;
+    // In milliseconds; empty Stats when the pair was not measured.
+    Stats Of(const std::string& subjectName, const std::string& inputName) const;
+    double MedianMs(const std::string& subjectName, const std::string& inputName) const {
+        return Of(subjectName, inputName).median;
+    }
 
 private:
-    std::map<std::string, double> m_medians;
     std::map<std::string, std::vector<double>> m_samples;
 };
 
-// How many fresh processes load each input with each subject.
-inline constexpr int kFreshRuns = 3;
+// How many fresh processes load each input with each subject, and run the whole-process
+// comparison (the machine's first touch of memory is bimodal: a few runs mislead).
+inline constexpr int kFreshRuns = 9;
 
-// One load in a fresh process (median of a few such processes).
+// The loads of one subject in fresh processes.
 struct FreshResult {
     std::string subject;
     std::string input;
-    std::int64_t bytesAboveIdle;  // -1: not measured
-    double ms;                    // -1: not measured
+    Stats ms;
+    Stats bytesAboveIdle;  // peak resident memory added by the load
 };
-
-// Markdown tables of the ratios and of the fresh-process loads, then the targets and whether
-// each was met.
-void PrintReport(const BenchSubjects& subjects, const std::vector<BenchInput>& inputs,
-                 const CMedianReporter& medians, const std::vector<FreshResult>& fresh);
 
 // What the rows of a filled main window hold on the heap, beyond the document they point
 // into.
@@ -47,7 +56,25 @@ struct WindowRows {
     std::int64_t bytes = -1;  // -1: not measured
 };
 
-// The main window on `input`: CTorrentFile::Load alone beside the time to a filled window and
-// to its first paint, the rows' memory, and the aims.
-void PrintWindowReport(const BenchInput& input, const CMedianReporter& medians,
-                       const std::vector<FreshResult>& fresh, const WindowRows& rows);
+struct ReportData {
+    const BenchSubjects& subjects;
+    const std::vector<BenchInput>& inputs;
+    const CSampleReporter& times;
+    std::vector<FreshResult> fresh;
+    std::vector<PeerDialogMemory> peerMemory;
+    WholeProcessRuns whole;
+    WindowRows rows;
+};
+
+// Markdown: the in-process times, the fresh-process loads, the main window, the peer
+// dialog, the whole-process comparison, then every target with its verdict.
+void PrintReport(const ReportData& data);
+
+// Helpers the tables and the targets share.
+std::string Fixed(double value, int decimals);
+std::string Ratio(double a, double b);
+double Mb(double bytes);
+const BenchInput* FindInput(const std::vector<BenchInput>& inputs, const std::string& name);
+const FreshResult* FindFresh(const std::vector<FreshResult>& fresh, const std::string& subjectName,
+                             const std::string& inputName);
+void PrintTargets(const ReportData& data);

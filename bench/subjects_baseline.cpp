@@ -1,9 +1,8 @@
-#include <sys/mman.h>
-
 #include <cstring>
 #include <memory>
 
 #include "bench/subjects.h"
+#include "torrent/torrent_file.h"
 
 namespace {
 
@@ -18,28 +17,29 @@ void MemcpyWarm(benchmark::State& state, const BenchInput& input) {
     }
 }
 
-// Copy into pages never touched before, mapped for each copy: what a parser that keeps its
-// own copy pays in a freshly started program, first-touch page faults included. (Through
-// malloc the result would depend on what earlier benchmarks left in the heap.)
-void MemcpyFresh(benchmark::State& state, const BenchInput& input) {
-    const size_t size = input.bytes.size();
+// The floor of a first load: the file read into fresh memory exactly as the loader reads
+// it, page faults included; the buffer is freed (handed back) at the end of each iteration.
+bool ReadFloor(const std::filesystem::path& path) {
+    CFileBytes bytes;
+    const bool ok = ReadInput(path, bytes);
+    benchmark::DoNotOptimize(bytes.m_pData.get());
+    return ok;
+}
+
+void RunReadFloor(benchmark::State& state, const BenchInput& input) {
     for (auto _ : state) {
-        void* dest =
-            ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (dest == MAP_FAILED) {
-            state.SkipWithError("mmap failed");
-            break;
-        }
-        std::memcpy(dest, input.bytes.data(), size);
-        benchmark::DoNotOptimize(dest);
-        benchmark::ClobberMemory();
-        ::munmap(dest, size);
+        if (!ReadFloor(input.path))
+            state.SkipWithError("the file could not be read");
     }
 }
 
 }  // namespace
 
+bool ReadInput(const std::filesystem::path& path, CFileBytes& out) {
+    return ReadWholeFile(path, CTorrentFile::kMaxFileSize, out);
+}
+
 void AddBaselineSubjects(BenchSubjects& subjects) {
-    subjects.push_back({subject::kMemcpyFresh, "", MemcpyFresh, nullptr});
+    subjects.push_back({subject::kReadFloor, "", RunReadFloor, ReadFloor});
     subjects.push_back({subject::kMemcpyWarm, "", MemcpyWarm, nullptr});
 }

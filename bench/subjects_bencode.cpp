@@ -22,8 +22,9 @@ void RunParse(benchmark::State& state, const BenchInput& input) {
 
 void AddBencodeSubjects(BenchSubjects& subjects) {
     subjects.push_back(
-        {subject::kParse, subject::kBdecode, RunParse, [](const std::filesystem::path& path) {
-             std::string bytes = ReadFileBytes(path);
-             return Parse(bytes);
+        {subject::kParse, subject::kBdecodeCopy, RunParse, [](const std::filesystem::path& path) {
+             CFileBytes bytes;
+             return ReadInput(path, bytes) &&
+                    Parse(std::string_view(bytes.m_pData.get(), bytes.m_nSize));
          }});
 }

@@ -1,4 +1,5 @@
-// The main window's OpenTorrent and its first paint, offscreen, on the generated torrents.
+// The main window's OpenTorrent and its first paint, offscreen, on the generated torrents,
+// and the file list's sort by name (a click on its first column) on millions of files.
 #include <malloc.h>
 
 #include <QApplication>
@@ -7,9 +8,9 @@
 #include <chrono>
 #include <cstdio>
 
+#include "bench/silent_host.h"
 #include "bench/subjects_window.h"
 #include "ui/main_dlg.h"
-#include "widgets/modal_host.h"
 #include "widgets/resources.h"
 
 namespace {
@@ -19,18 +20,6 @@ using Clock = std::chrono::steady_clock;
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
-
-// Answers every box without showing it: the generated inputs are valid, so none is expected.
-class CSilentHost final : public CModalHost {
-public:
-    int MessageBox(QWidget*, const CString&, const CString&, unsigned) override {
-        ++m_nMessageBoxes;
-        return IDOK;
-    }
-    bool FileDialog(QWidget*, const FileDialogRequest&, CString&) override { return false; }
-    int RunModal(CDialog&) override { return IDCANCEL; }
-    int m_nMessageBoxes = 0;
-};
 
 // A created and shown main window, painted once while still empty, as a user first sees it.
 class CShownWindow {
@@ -79,6 +68,25 @@ void RunWindow(benchmark::State& state, const BenchInput& input, bool paint) {
     }
 }
 
+// The first click on the name column of a freshly filled list: rows in file order, as a
+// user meets them.
+void RunSortByName(benchmark::State& state, const BenchInput& input) {
+    for (auto _ : state) {
+        CShownWindow window;
+        window.Dlg().OpenTorrent(PathOf(input));
+        window.Paint();
+        ListNotify click;
+        click.iSubItem = 0;
+        auto start = Clock::now();
+        window.Dlg().OnColumnClickFileList(click);
+        QCoreApplication::processEvents();
+        double sortMs = MsSince(start);
+        if (!window.Ok() || window.Dlg().m_listFiles.GetItemCount() == 0)
+            state.SkipWithError("the window refused the input");
+        state.SetIterationTime(sortMs / 1e3);
+    }
+}
+
 // Bytes the process's heap holds in use.
 std::int64_t HeapInUse() {
     struct mallinfo2 info = ::mallinfo2();
@@ -110,6 +118,12 @@ void AddWindowSubjects(BenchSubjects& subjects) {
         {subject::kWindowPaint, "",
          [](benchmark::State& state, const BenchInput& in) { RunWindow(state, in, true); }, nullptr,
          "mixed", 2});
+    BenchSubject sort{subject::kSortByName, subject::kLoad, RunSortByName, nullptr};
+    sort.manualIterations = 1;
+    sort.atScale = true;
+    sort.onlyAtScale = true;
+    sort.repetitions = 3;
+    subjects.push_back(std::move(sort));
 }
 
 WindowRows MeasureWindowRows(const BenchInput& input) {

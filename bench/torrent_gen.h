@@ -14,10 +14,11 @@ struct TorrentShape {
     std::int64_t pieceLength = 0;
     int folderDepth = 0;  // folder levels above each file
     int utf8Percent = 0;  // share of file names with non-ASCII (UTF-8) letters
+    bool scale = false;   // only for the measurements at scale (loading and sorting)
 };
 
-// The four inputs the benchmark measures: a mixed one of about 47 MB, a files-heavy one, a
-// pieces-heavy one and a small ordinary one.
+// The inputs the benchmark measures: a mixed one of about 47 MB, a files-heavy one, a
+// pieces-heavy one and a small ordinary one; then, at scale, 1 and 2.4 million files.
 std::vector<TorrentShape> StandardShapes();
 
 // The bencoded torrent, written directly (keys in sorted order, lengths consistent with the

@@ -1,11 +1,13 @@
 #include "ui/peer_info_dlg.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 
-#include "platform/string_format.h"
 #include "text/format.h"
 #include "text_messages.h"
 #include "tracker/tracker_answer.h"
+#include "widgets/read_only_text_box.h"
 
 DialogTemplate PeerInfoTemplate() {
     constexpr unsigned kLine = ES_AUTOHSCROLL | ES_READONLY | WS_BORDER | WS_TABSTOP;
@@ -38,22 +40,71 @@ CPeerInfoDlg::CPeerInfoDlg(CDialog* pParent) : CDialog(PeerInfoTemplate(), pPare
 
 CPeerInfoDlg::~CPeerInfoDlg() = default;
 
+QWidget* CPeerInfoDlg::CreateControl(const ControlTemplate& control, const QRect& rect,
+                                     QWidget* parent) {
+    if (control.id == IDC_PEER_LIST)
+        return CreateReadOnlyTextBox(control, rect, parent);
+    return CDialog::CreateControl(control, rect, parent);
+}
+
+namespace {
+
+// "%s" of the address stops at a NUL, as printf does; port 0 keeps the whole text.
+std::string_view AddressPart(const CPeerAddress& peer) {
+    return peer.m_nPort == 0 ? std::string_view(peer.m_strAddress)
+                             : std::string_view(peer.m_strAddress.c_str());
+}
+
+size_t DecimalDigits(unsigned value) {
+    size_t digits = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+}  // namespace
+
+CString MakePeerText(const CTrackerAnswer& answer) {
+    // Sized exactly first: a text of millions of lines is then written once, in place.
+    size_t size = 0;
+    for (const auto& peer : answer.m_peers) {
+        size += (size == 0 ? 0 : 2) + AddressPart(*peer).size();
+        if (peer->m_nPort != 0)
+            size += 1 + DecimalDigits(peer->m_nPort);
+    }
+    CString text;
+    text.resize(size);
+    char* out = text.data();
+    for (const auto& peer : answer.m_peers) {
+        if (out != text.data()) {
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        const std::string_view address = AddressPart(*peer);
+        out = std::copy(address.begin(), address.end(), out);
+        if (peer->m_nPort != 0) {
+            *out++ = ':';
+            unsigned port = peer->m_nPort;
+            char* end = out + DecimalDigits(port);
+            for (char* p = end; p != out; port /= 10) *--p = static_cast<char>('0' + port % 10);
+            out = end;
+        }
+    }
+    return text;
+}
+
 bool CPeerInfoDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (!m_pAnswer)
         return true;
     SetDlgItemText(IDC_PEER_TRACKER, m_pAnswer->m_strTracker);
-    CString peers;
-    for (const auto& peer : m_pAnswer->m_peers) {
-        const CString line = peer->m_nPort == 0 ? peer->m_strAddress
-                                                : FormatString("%s:%u", peer->m_strAddress.c_str(),
-                                                               unsigned{peer->m_nPort});
-        // Appended in place: a copy per line would make a long answer quadratic.
-        if (!peers.empty())
-            peers += "\r\n";
-        peers += line;
-    }
-    SetDlgItemText(IDC_PEER_LIST, peers);
+    CString peers = MakePeerText(*m_pAnswer);
+    if (auto* box = dynamic_cast<CReadOnlyTextBox*>(GetDlgItem(IDC_PEER_LIST)))
+        box->SetText(std::move(peers));
+    else
+        SetDlgItemText(IDC_PEER_LIST, peers);
     SetDlgItemText(IDC_PEER_INFO_HASH,
                    BytesToHex(m_pAnswer->m_infoHash.data(),
                               static_cast<std::int32_t>(m_pAnswer->m_infoHash.size()), ""));

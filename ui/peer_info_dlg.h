@@ -25,4 +25,10 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    // The peer box holds its text once and lays out only the lines on screen.
+    QWidget* CreateControl(const ControlTemplate& control, const QRect& rect,
+                           QWidget* parent) override;
 };
+
+// The peers one per line: "address:port", the address alone for port 0, joined by "\r\n".
+CString MakePeerText(const CTrackerAnswer& answer);

@@ -10,6 +10,7 @@
 
 #include "widgets/list_ctrl.h"
 #include "widgets/qt_text.h"
+#include "widgets/read_only_text_box.h"
 #include "widgets/resources.h"
 
 namespace {
@@ -216,6 +217,8 @@ void SetControlText(QWidget* control, const CString& text) {
         line->setCursorPosition(0);
     } else if (auto* multi = qobject_cast<QPlainTextEdit*>(control)) {
         multi->setPlainText(EditText(text, true));
+    } else if (auto* box = dynamic_cast<CReadOnlyTextBox*>(control)) {
+        box->SetText(text);
     } else if (auto* button = qobject_cast<QPushButton*>(control)) {
         button->setText(ToQString(text));
     } else if (control) {
@@ -235,6 +238,8 @@ CString GetControlText(const QWidget* control) {
         value.replace(QLatin1String("\n"), QLatin1String("\r\n"));
         return FromQString(value);
     }
+    if (auto* box = dynamic_cast<const CReadOnlyTextBox*>(control))
+        return box->GetText();
     if (auto* button = qobject_cast<const QPushButton*>(control))
         return FromQString(button->text());
     return control ? FromQString(control->windowTitle()) : CString();

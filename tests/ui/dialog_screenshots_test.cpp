@@ -7,8 +7,6 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPixmap>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 
 #include "tests/tracker/support/local_tracker.h"
 #include "tests/ui/support/picture_checks.h"
@@ -17,6 +15,7 @@
 #include "tracker/tracker_query.h"
 #include "ui/about_dlg.h"
 #include "ui/peer_info_dlg.h"
+#include "widgets/read_only_text_box.h"
 
 namespace {
 
@@ -89,8 +88,8 @@ TEST(DialogScreenshots, PeerDialogFromARealTracker) {
         ASSERT_TRUE(dlg.Create());
         EXPECT_EQ(dlg.GetDlgItemText(1026), shot.url);
         EXPECT_EQ(dlg.GetDlgItemText(1030), HexOf(hash));
-        auto* peers = qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(1027));
-        EXPECT_EQ(peers->document()->blockCount(), static_cast<int>(answer.m_peers.size()));
+        auto* peers = dynamic_cast<CReadOnlyTextBox*>(dlg.GetDlgItem(1027));
+        EXPECT_EQ(peers->GetLineCount(), answer.m_peers.size());
         const QImage image = Shoot(dlg, shot.file);
         EXPECT_EQ(image.size(), dlg.GetWindow()->size());
         // The labels, the numbers, the hash and the peer lines are drawn; the first lines of

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
+#include <QTest>
 #include <cstdint>
 #include <memory>
 #include <tuple>
@@ -14,6 +13,7 @@
 #include "tracker/tracker_answer.h"
 #include "ui/peer_info_dlg.h"
 #include "widgets/controls.h"
+#include "widgets/read_only_text_box.h"
 
 namespace {
 
@@ -90,10 +90,10 @@ TEST(PeerInfoDlg, LayoutFollowsTemplate129) {
         EXPECT_TRUE(edit->hasFrame()) << id;
         EXPECT_EQ(edit->validator() != nullptr, id == 1028 || id == 1029) << "digits only " << id;
     }
-    auto* peers = qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(1027));
+    auto* peers = dynamic_cast<CReadOnlyTextBox*>(dlg.GetDlgItem(1027));
     ASSERT_NE(peers, nullptr);
-    EXPECT_TRUE(peers->isReadOnly());
-    EXPECT_EQ(peers->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_NE(peers->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(peers->focusPolicy(), Qt::StrongFocus);
     EXPECT_EQ(peers->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 }
 
@@ -125,12 +125,17 @@ TEST(PeerInfoDlg, PeersAreSeparateLinesOnScreen) {
     CPeerInfoDlg dlg;
     dlg.m_pAnswer = answer.get();
     dlg.Create();
-    auto* peers = qobject_cast<QPlainTextEdit*>(dlg.GetDlgItem(1027));
-    ASSERT_EQ(peers->document()->blockCount(), 3);
-    EXPECT_EQ(peers->document()->findBlockByNumber(0).text(), QStringLiteral("127.0.0.1:6881"));
-    EXPECT_EQ(peers->document()->findBlockByNumber(1).text(), QStringLiteral("127.0.0.2"));
-    EXPECT_EQ(peers->document()->findBlockByNumber(2).text(), QStringLiteral("127.0.0.3:51413"));
-    EXPECT_FALSE(peers->toPlainText().contains(QLatin1Char('\r')));
+    auto* peers = dynamic_cast<CReadOnlyTextBox*>(dlg.GetDlgItem(1027));
+    ASSERT_NE(peers, nullptr);
+    ASSERT_EQ(peers->GetLineCount(), 3u);
+    // Line by line as the keys walk it: Home to End selects one line without its break.
+    const char* const lines[] = {"127.0.0.1:6881", "127.0.0.2", "127.0.0.3:51413"};
+    for (size_t i = 0; i < 3; ++i) {
+        QTest::keyClick(peers, Qt::Key_Home);
+        QTest::keyClick(peers, Qt::Key_End, Qt::ShiftModifier);
+        EXPECT_EQ(peers->GetSelectedText(), CString(lines[i])) << i;
+        QTest::keyClick(peers, Qt::Key_Down);
+    }
 }
 
 TEST(PeerInfoDlg, HashAndIntervals) {
@@ -191,4 +196,25 @@ TEST(PeerInfoDlg, RunsModallyAndClosesWithTheCloseButton) {
     EXPECT_EQ(shown, "a:80");
     EXPECT_EQ(host.m_modalCaptions, std::vector<CString>{msg::kPeerCaption});
     EXPECT_EQ(answer->m_peers.size(), 1u);  // the answer is only read
+}
+
+TEST(PeerInfoDlg, ReturnInThePeerBoxStaysThereAndElsewhereEndsTheDialog) {
+    EnsureQtApp();
+    CRecordingModalHost host;
+    auto answer = MakeAnswer({{"a", 80}, {"b", 81}});
+    bool openAfterReturnInBox = false;
+    host.m_onRunModal = [&](CDialog& dialog) {
+        dialog.GetWindow()->show();
+        QWidget* box = dialog.GetDlgItem(IDC_PEER_LIST);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        openAfterReturnInBox = dialog.GetWindow()->isVisible();
+        QTest::keyClick(dialog.GetDlgItem(IDC_PEER_TRACKER), Qt::Key_Return);
+        return dialog.RunModalLoop();
+    };
+    CPeerInfoDlg dlg;
+    dlg.SetModalHost(&host);
+    dlg.m_pAnswer = answer.get();
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(openAfterReturnInBox);
 }
