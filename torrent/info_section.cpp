@@ -14,12 +14,14 @@ void ReadText(const CNodeDict& dict, std::string_view key, CString& field, bool 
         field = TextFromNode(*node, convert);
 }
 
-// A "path" value: one byte string, or a list of components (folders first, name last)
-// joined by "/". A list must begin with a byte string; later non-strings are skipped.
-void ReadPath(const CNodeDict& dict, std::string_view key, CString& field, bool convert) {
+// A "path" value into `out` (emptied first): one byte string, or a list of components
+// (folders first, name last) joined by "/". A list must begin with a byte string; later
+// non-strings are skipped.
+void ReadPath(const CNodeDict& dict, std::string_view key, CString& out, bool convert) {
+    out.clear();
     const INode* node = dict.Lookup(key);
     if (const auto* str = NodeAs<CNodeStr>(node)) {
-        field = TextFromNode(*str, convert);
+        AppendText(out, str->View(), convert);
         return;
     }
     const auto* list = NodeAs<CNodeList>(node);
@@ -27,25 +29,27 @@ void ReadPath(const CNodeDict& dict, std::string_view key, CString& field, bool 
         return;
     if (NodeAs<CNodeStr>(list->m_list.front().get()) == nullptr)
         return;
-
-    size_t total = 0;
-    for (const auto& element : list->m_list) {
-        if (const auto* part = NodeAs<CNodeStr>(element.get()))
-            total += part->View().size() + 1;
+    // Nearly every path is plain ASCII, which the text rule leaves as it is: join the raw
+    // components and check the whole once, and apply the rule per component only otherwise.
+    for (bool raw : {true, false}) {
+        out.clear();
+        bool first = true;
+        for (const auto& element : list->m_list) {
+            const auto* part = NodeAs<CNodeStr>(element.get());
+            if (part == nullptr)
+                continue;
+            if (!first)
+                out.push_back('/');
+            first = false;
+            if (raw) {
+                out.append(part->View());
+            } else {
+                AppendText(out, part->View(), convert);
+            }
+        }
+        if (raw && IsPlainText(out))
+            return;
     }
-    CString path;
-    path.reserve(total);
-    bool first = true;
-    for (const auto& element : list->m_list) {
-        const auto* part = NodeAs<CNodeStr>(element.get());
-        if (part == nullptr)
-            continue;
-        if (!first)
-            path.push_back('/');
-        first = false;
-        AppendText(path, part->View(), convert);
-    }
-    field = std::move(path);
 }
 
 }  // namespace
@@ -96,7 +100,7 @@ void ReadInfoSection(const CNodeDict* info, CInfoSection& section, bool utf8) {
     if (const auto* length = LookupAs<CNodeInt>(*info, "length")) {
         section.m_nTotalLength = length->m_nValue;
         CFileEntry& entry = section.m_listEntries.Add();
-        entry.m_strPath = section.m_strName;
+        entry.m_strPath = section.m_listEntries.AddText(section.m_strName);
         entry.m_nLength = section.m_nTotalLength;
     }
 }
@@ -106,6 +110,7 @@ void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
         return;
     entries.reserve(entries.size() + files->m_list.size());
     std::int32_t index = 0;
+    CString path;  // one buffer for every path on its way into the pool
     for (const auto& element : files->m_list) {
         const auto* file = NodeAs<CNodeDict>(element.get());
         if (file == nullptr)
@@ -115,7 +120,9 @@ void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
         if (const auto* length = LookupAs<CNodeInt>(*file, "length")) {
             entry.m_nLength = length->m_nValue;
         }
-        ReadPath(*file, "path", entry.m_strPath, utf8);
-        ReadPath(*file, "path.utf-8", entry.m_strPathUtf8, true);
+        ReadPath(*file, "path", path, utf8);
+        entry.m_strPath = entries.AddText(path);
+        ReadPath(*file, "path.utf-8", path, true);
+        entry.m_strPathUtf8 = entries.AddText(path);
     }
 }

@@ -178,7 +178,7 @@ TEST(FileEntryList, EntriesStayPutWhileTheListGrows) {
             list.reserve(static_cast<size_t>(i) + 3000);  // reserves smaller than what follows
         CFileEntry& entry = list.Add();
         entry.m_nIndex = i;
-        entry.m_strPath = "file-" + std::to_string(i);
+        entry.m_strPath = list.AddText("file-" + std::to_string(i));
         seen.push_back(&entry);
     }
     ASSERT_EQ(list.size(), seen.size());
