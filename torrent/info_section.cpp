@@ -59,13 +59,11 @@ CInfoSection::~CInfoSection() {
     Clear();
 }
 
-void CInfoSection::Clear() {
-    m_strName.clear();
-    m_strNameUtf8.clear();
-    m_strPublisher.clear();
-    m_strPublisherUtf8.clear();
-    m_strPublisherUrl.clear();
-    m_strPublisherUrlUtf8.clear();
+void CInfoSection::Clear() noexcept {
+    // Swapping with an empty text gives the memory back (clear keeps it).
+    for (CString* text : {&m_strName, &m_strNameUtf8, &m_strPublisher, &m_strPublisherUtf8,
+                          &m_strPublisherUrl, &m_strPublisherUrlUtf8})
+        CString().swap(*text);
     m_nTotalLength = 0;
     m_nPieceLength = 0;
     m_nPiecesLen = 0;

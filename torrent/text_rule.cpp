@@ -64,9 +64,12 @@ void AppendText(CString& out, std::string_view bytes, bool convert) {
 }
 
 CString TextFromBytes(std::string_view bytes, bool convert) {
-    CString text;
-    AppendText(text, bytes, convert);
-    return text;
+    if (IsPlainText(bytes))
+        return CString(bytes);
+    std::string_view text = bytes.substr(0, bytes.find('\0'));
+    if (convert && !IsPlainText(text))
+        return Utf8ToAnsi(text);
+    return CString(text);
 }
 
 CString TextFromNode(const CNodeStr& node, bool convert) {
