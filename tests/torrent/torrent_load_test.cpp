@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,14 +65,43 @@ TEST_F(TorrentLoad, LoadsFromDiskLikeFromBytes) {
     EXPECT_EQ(m_doc.m_tCreationDate, 1700000000);
 }
 
+// While it lives, this thread's file access is checked as the user nobody's: root's override
+// of file modes is gone, so a file of mode 000 really cannot be opened.
+class CNoFileOverride {
+public:
+    CNoFileOverride() : m_previous(::geteuid() == 0 ? ::setfsuid(kNobody) : -1) {}
+    ~CNoFileOverride() {
+        if (m_previous >= 0)
+            ::setfsuid(static_cast<uid_t>(m_previous));
+    }
+    CNoFileOverride(const CNoFileOverride&) = delete;
+    CNoFileOverride& operator=(const CNoFileOverride&) = delete;
+
+    // Whether access is now checked like an ordinary user's.
+    static bool Active() {
+        return ::geteuid() != 0 || ::setfsuid(static_cast<uid_t>(-1)) == static_cast<int>(kNobody);
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    int m_previous;
+};
+
 TEST_F(TorrentLoad, UnopenablePathKeepsTheDocument) {
     ExpectRefusedKeepingDocument(m_dir.Path() / "missing.torrent");
     ExpectRefusedKeepingDocument("");
-    if (::geteuid() != 0) {  // root reads files whatever their mode
-        std::filesystem::path locked = m_dir.Write("locked.torrent", "de");
-        ::chmod(locked.c_str(), 0);
-        ExpectRefusedKeepingDocument(locked);
-    }
+
+    // Nobody may pass the folder but not read the locked file.
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    const std::filesystem::path readable = m_dir.Write("readable.torrent", "de");
+    const std::filesystem::path locked = m_dir.Write("locked.torrent", "de");
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    CNoFileOverride asNobody;
+    ASSERT_TRUE(CNoFileOverride::Active()) << "cannot drop root's file access override";
+    CTorrentFile other;
+    EXPECT_TRUE(other.Load(readable));  // the folder is open to the same user
+    ExpectRefusedKeepingDocument(locked);
 }
 
 TEST_F(TorrentLoad, SpecialFilesAreRefusedWithoutBlocking) {
