@@ -17,9 +17,8 @@ void ReadText(const CNodeDict& dict, std::string_view key, CString& field, bool 
 // A "path" value into `out` (emptied first): one byte string, or a list of components
 // (folders first, name last) joined by "/". A list must begin with a byte string; later
 // non-strings are skipped.
-void ReadPath(const CNodeDict& dict, std::string_view key, CString& out, bool convert) {
+void ReadPath(const INode* node, CString& out, bool convert) {
     out.clear();
-    const INode* node = dict.Lookup(key);
     if (const auto* str = NodeAs<CNodeStr>(node)) {
         AppendText(out, str->View(), convert);
         return;
@@ -115,12 +114,19 @@ void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
             continue;
         CFileEntry& entry = entries.Add();
         entry.m_nIndex = index++;
-        if (const auto* length = LookupAs<CNodeInt>(*file, "length")) {
-            entry.m_nLength = length->m_nValue;
+        // One walk over the file's few keys instead of a lookup per key; keys are unique.
+        for (const auto& [key, value] : file->m_map) {
+            const std::string_view name = key;
+            if (name == "length") {
+                if (const auto* length = NodeAs<CNodeInt>(value.get()))
+                    entry.m_nLength = length->m_nValue;
+            } else if (name == "path") {
+                ReadPath(value.get(), path, utf8);
+                entry.m_strPath = entries.AddText(path);
+            } else if (name == "path.utf-8") {
+                ReadPath(value.get(), path, true);
+                entry.m_strPathUtf8 = entries.AddText(path);
+            }
         }
-        ReadPath(*file, "path", path, utf8);
-        entry.m_strPath = entries.AddText(path);
-        ReadPath(*file, "path.utf-8", path, true);
-        entry.m_strPathUtf8 = entries.AddText(path);
     }
 }
