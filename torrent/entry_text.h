@@ -49,6 +49,12 @@ class CTextPool {
 public:
     // A copy of `text` (which holds no NUL) that stays valid until Clear.
     CEntryText Add(std::string_view text);
+    // Room for a text of up to `size` bytes to be written in place and kept with EndText;
+    // null for a text too long to share a block (Add it instead). Another Begin or Add
+    // abandons the room.
+    char* BeginText(size_t size);
+    // Keeps the first `size` bytes written at BeginText's room as a text.
+    CEntryText EndText(size_t size);
     // Releases every text.
     void Clear() noexcept;
 

@@ -48,6 +48,8 @@ public:
     CFileEntry& Add();
     // A text for one of this list's entries, valid until the list is cleared.
     CEntryText AddText(std::string_view text) { return m_texts.Add(text); }
+    // The same, written in place (CTextPool::BeginText, EndText).
+    CTextPool& Texts() { return m_texts; }
     // Room for about `count` entries in all (a hint: the list still grows past it).
     void reserve(size_t count);
     // Deletes every entry and gives their memory back.

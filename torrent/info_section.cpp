@@ -14,41 +14,57 @@ void ReadText(const CNodeDict& dict, std::string_view key, CString& field, bool 
         field = TextFromNode(*node, convert);
 }
 
-// A "path" value into `out` (emptied first): one byte string, or a list of components
-// (folders first, name last) joined by "/". A list must begin with a byte string; later
-// non-strings are skipped.
-void ReadPath(const INode* node, CString& out, bool convert) {
-    out.clear();
+// A "path" value as an entry text: one byte string, or a list of components (folders first,
+// name last) joined by "/". A list must begin with a byte string; later non-strings are
+// skipped. `scratch` is room for texts that the rule changes.
+CEntryText ReadPath(const INode* node, CFileEntryList& entries, CString& scratch, bool convert) {
+    scratch.clear();
     if (const auto* str = NodeAs<CNodeStr>(node)) {
-        AppendText(out, str->View(), convert);
-        return;
+        AppendText(scratch, str->View(), convert);
+        return entries.AddText(scratch);
     }
     const auto* list = NodeAs<CNodeList>(node);
     if (list == nullptr || list->m_list.empty())
-        return;
+        return CEntryText();
     if (NodeAs<CNodeStr>(list->m_list.front().get()) == nullptr)
-        return;
+        return CEntryText();
+
     // Nearly every path is plain ASCII, which the text rule leaves as it is: join the raw
-    // components and check the whole once, and apply the rule per component only otherwise.
-    for (bool raw : {true, false}) {
-        out.clear();
+    // components straight into the pool and check the whole once.
+    size_t joined = 0;
+    for (const auto& element : list->m_list) {
+        if (const auto* part = NodeAs<CNodeStr>(element.get()))
+            joined += part->View().size() + 1;
+    }
+    if (char* out = entries.Texts().BeginText(joined)) {
+        size_t size = 0;
         bool first = true;
         for (const auto& element : list->m_list) {
             const auto* part = NodeAs<CNodeStr>(element.get());
             if (part == nullptr)
                 continue;
             if (!first)
-                out.push_back('/');
+                out[size++] = '/';
             first = false;
-            if (raw) {
-                out.append(part->View());
-            } else {
-                AppendText(out, part->View(), convert);
-            }
+            const std::string_view bytes = part->View();
+            std::memcpy(out + size, bytes.data(), bytes.size());
+            size += bytes.size();
         }
-        if (raw && IsPlainText(out))
-            return;
+        if (IsPlainText(std::string_view(out, size)))
+            return entries.Texts().EndText(size);
     }
+    // Otherwise the rule applies per component.
+    bool first = true;
+    for (const auto& element : list->m_list) {
+        const auto* part = NodeAs<CNodeStr>(element.get());
+        if (part == nullptr)
+            continue;
+        if (!first)
+            scratch.push_back('/');
+        first = false;
+        AppendText(scratch, part->View(), convert);
+    }
+    return entries.AddText(scratch);
 }
 
 }  // namespace
@@ -107,7 +123,7 @@ void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
         return;
     entries.reserve(entries.size() + files->m_list.size());
     std::int32_t index = 0;
-    CString path;  // one buffer for every path on its way into the pool
+    CString path;  // room for the paths that the text rule changes
     for (const auto& element : files->m_list) {
         const auto* file = NodeAs<CNodeDict>(element.get());
         if (file == nullptr)
@@ -121,11 +137,9 @@ void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
                 if (const auto* length = NodeAs<CNodeInt>(value.get()))
                     entry.m_nLength = length->m_nValue;
             } else if (name == "path") {
-                ReadPath(value.get(), path, utf8);
-                entry.m_strPath = entries.AddText(path);
+                entry.m_strPath = ReadPath(value.get(), entries, path, utf8);
             } else if (name == "path.utf-8") {
-                ReadPath(value.get(), path, true);
-                entry.m_strPathUtf8 = entries.AddText(path);
+                entry.m_strPathUtf8 = ReadPath(value.get(), entries, path, true);
             }
         }
     }

@@ -30,6 +30,7 @@ using namespace bencode_writer;
 
 namespace {
 
+#ifndef QF_ASAN_ALLOCATOR
 constexpr size_t kMiB = size_t{1} << 20;
 
 constexpr size_t kBig = 16 * kMiB;
@@ -199,6 +200,8 @@ COutcome RunCapped(const std::filesystem::path& sample, const std::filesystem::p
     outcome.result = code % 10;
     return outcome;
 }
+
+#endif
 
 // Memory running out anywhere in a load, from the read of the file to its last field, ends
 // that load with false and an empty document, never with an exception or half-filled fields.
