@@ -16,8 +16,9 @@
 class CEntryText {
 public:
     constexpr CEntryText() = default;
+    // Only a literal outlives every entry; other texts come from a CTextPool.
     template <size_t N>
-    constexpr CEntryText(const char (&literal)[N]) : m_p(literal) {}
+    consteval CEntryText(const char (&literal)[N]) : m_p(literal) {}
 
     const char* c_str() const { return m_p; }
     const char* data() const { return m_p; }
