@@ -219,7 +219,8 @@ TEST(TorrentMemory, RunningOutOfMemoryEmptiesTheDocumentAtEveryStage) {
         const size_t size = WriteCase(c, dir, "big.torrent");
         ASSERT_GT(size, 0u);
         const std::filesystem::path path = dir.Path() / "big.torrent";
-        const size_t step = std::max(size / 4, kMiB);
+        // Fine enough to fall between the peaks of the parse and of the document.
+        const size_t step = std::max(size / 8, kMiB);
         bool readRanOut = false, documentRanOut = false, loaded = false;
         for (size_t extra = step; !loaded && extra <= 40 * size; extra += step) {
             const COutcome outcome = RunCapped(sample, path, extra, c);
