@@ -57,7 +57,7 @@ public:
 
     size_t size() const { return m_nSize; }
     bool empty() const { return m_nSize == 0; }
-    // The first entry's address (null when empty): it changes when the list is refilled.
+    // The first entry's address; null when empty.
     const CFileEntry* data() const { return empty() ? nullptr : m_blocks.front().Get(0); }
     const_iterator begin() const;
     const_iterator end() const;
@@ -68,7 +68,7 @@ public:
 
 private:
     static constexpr size_t kMinBlock = 8;
-    static constexpr size_t kMaxBlock = size_t{4} << 20 >> 5;  // 4 MiB of 32-byte entries
+    static constexpr size_t kMaxBlock = (size_t{4} << 20) / sizeof(CFileEntry);  // 4 MiB
 
     struct Block {
         std::unique_ptr<std::byte[]> m_pStorage;  // room for m_nCapacity entries
