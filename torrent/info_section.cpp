@@ -14,38 +14,57 @@ void ReadText(const CNodeDict& dict, std::string_view key, CString& field, bool 
         field = TextFromNode(*node, convert);
 }
 
-// A "path" value: one byte string, or a list of components (folders first, name last)
-// joined by "/". A list must begin with a byte string; later non-strings are skipped.
-void ReadPath(const CNodeDict& dict, std::string_view key, CString& field, bool convert) {
-    const INode* node = dict.Lookup(key);
+// A "path" value as an entry text: one byte string, or a list of components (folders first,
+// name last) joined by "/". A list must begin with a byte string; later non-strings are
+// skipped. `scratch` is room for texts that the rule changes.
+CEntryText ReadPath(const INode* node, CFileEntryList& entries, CString& scratch, bool convert) {
+    scratch.clear();
     if (const auto* str = NodeAs<CNodeStr>(node)) {
-        field = TextFromNode(*str, convert);
-        return;
+        AppendText(scratch, str->View(), convert);
+        return entries.AddText(scratch);
     }
     const auto* list = NodeAs<CNodeList>(node);
     if (list == nullptr || list->m_list.empty())
-        return;
+        return CEntryText();
     if (NodeAs<CNodeStr>(list->m_list.front().get()) == nullptr)
-        return;
+        return CEntryText();
 
-    size_t total = 0;
+    // Nearly every path is plain ASCII, which the text rule leaves as it is: join the raw
+    // components straight into the pool and check the whole once.
+    size_t joined = 0;
     for (const auto& element : list->m_list) {
         if (const auto* part = NodeAs<CNodeStr>(element.get()))
-            total += part->View().size() + 1;
+            joined += part->View().size() + 1;
     }
-    CString path;
-    path.reserve(total);
+    if (char* out = entries.Texts().BeginText(joined)) {
+        size_t size = 0;
+        bool first = true;
+        for (const auto& element : list->m_list) {
+            const auto* part = NodeAs<CNodeStr>(element.get());
+            if (part == nullptr)
+                continue;
+            if (!first)
+                out[size++] = '/';
+            first = false;
+            const std::string_view bytes = part->View();
+            std::memcpy(out + size, bytes.data(), bytes.size());
+            size += bytes.size();
+        }
+        if (IsPlainText(std::string_view(out, size)))
+            return entries.Texts().EndText(size);
+    }
+    // Otherwise the rule applies per component.
     bool first = true;
     for (const auto& element : list->m_list) {
         const auto* part = NodeAs<CNodeStr>(element.get());
         if (part == nullptr)
             continue;
         if (!first)
-            path.push_back('/');
+            scratch.push_back('/');
         first = false;
-        AppendText(path, part->View(), convert);
+        AppendText(scratch, part->View(), convert);
     }
-    field = std::move(path);
+    return entries.AddText(scratch);
 }
 
 }  // namespace
@@ -55,13 +74,11 @@ CInfoSection::~CInfoSection() {
     Clear();
 }
 
-void CInfoSection::Clear() {
-    m_strName.clear();
-    m_strNameUtf8.clear();
-    m_strPublisher.clear();
-    m_strPublisherUtf8.clear();
-    m_strPublisherUrl.clear();
-    m_strPublisherUrlUtf8.clear();
+void CInfoSection::Clear() noexcept {
+    // Swapping with an empty text gives the memory back (clear keeps it).
+    for (CString* text : {&m_strName, &m_strNameUtf8, &m_strPublisher, &m_strPublisherUtf8,
+                          &m_strPublisherUrl, &m_strPublisherUrlUtf8})
+        CString().swap(*text);
     m_nTotalLength = 0;
     m_nPieceLength = 0;
     m_nPiecesLen = 0;
@@ -96,7 +113,7 @@ void ReadInfoSection(const CNodeDict* info, CInfoSection& section, bool utf8) {
     if (const auto* length = LookupAs<CNodeInt>(*info, "length")) {
         section.m_nTotalLength = length->m_nValue;
         CFileEntry& entry = section.m_listEntries.Add();
-        entry.m_strPath = section.m_strName;
+        entry.m_strPath = section.m_listEntries.AddText(section.m_strName);
         entry.m_nLength = section.m_nTotalLength;
     }
 }
@@ -106,16 +123,24 @@ void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
         return;
     entries.reserve(entries.size() + files->m_list.size());
     std::int32_t index = 0;
+    CString path;  // room for the paths that the text rule changes
     for (const auto& element : files->m_list) {
         const auto* file = NodeAs<CNodeDict>(element.get());
         if (file == nullptr)
             continue;
         CFileEntry& entry = entries.Add();
         entry.m_nIndex = index++;
-        if (const auto* length = LookupAs<CNodeInt>(*file, "length")) {
-            entry.m_nLength = length->m_nValue;
+        // One walk over the file's few keys instead of a lookup per key; keys are unique.
+        for (const auto& [key, value] : file->m_map) {
+            const std::string_view name = key;
+            if (name == "length") {
+                if (const auto* length = NodeAs<CNodeInt>(value.get()))
+                    entry.m_nLength = length->m_nValue;
+            } else if (name == "path") {
+                entry.m_strPath = ReadPath(value.get(), entries, path, utf8);
+            } else if (name == "path.utf-8") {
+                entry.m_strPathUtf8 = ReadPath(value.get(), entries, path, true);
+            }
         }
-        ReadPath(*file, "path", entry.m_strPath, utf8);
-        ReadPath(*file, "path.utf-8", entry.m_strPathUtf8, true);
     }
 }

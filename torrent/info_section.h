@@ -18,7 +18,7 @@ public:
     CInfoSection& operator=(const CInfoSection&) = delete;
 
     // Empties every field and deletes the pieces buffer and all entries.
-    void Clear();
+    void Clear() noexcept;
 
     CString m_strName;
     CString m_strNameUtf8;

@@ -11,5 +11,8 @@ class CNodeStr;
 CString TextFromBytes(std::string_view bytes, bool convert);
 CString TextFromNode(const CNodeStr& node, bool convert);
 
+// True when the bytes are ASCII without NUL: the text rule then takes them unchanged.
+bool IsPlainText(std::string_view bytes);
+
 // The same, appended to `out`.
 void AppendText(CString& out, std::string_view bytes, bool convert);

@@ -1,5 +1,7 @@
 #include "torrent/torrent_file.h"
 
+#include <new>
+
 #include "torrent/file_reader.h"
 #include "torrent/text_rule.h"
 
@@ -24,21 +26,52 @@ CTorrentFile::CTorrentFile() = default;
 CTorrentFile::~CTorrentFile() = default;
 
 bool CTorrentFile::Load(const std::filesystem::path& path) {
-    bool ok = false;
-    {
-        CFileBytes file;
-        if (!ReadWholeFile(path, kMaxFileSize, file))
-            return false;
-        ok = ParseRoot(std::string_view(file.m_pData.get(), file.m_nSize));
-    }  // the file's bytes are freed before the fields are copied
-    ExtractFields();
-    return ok;
+    try {
+        bool ok = false;
+        {
+            CFileBytes file;
+            // Nothing is allocated before the file is open: memory running out on the way
+            // below is a failure of a file that opened.
+            if (!ReadWholeFile(path, kMaxFileSize, file))
+                return false;
+            ok = ParseRoot(std::string_view(file.m_pData.get(), file.m_nSize));
+        }  // the file's bytes are freed before the fields are copied
+        ExtractFields();
+        return ok;
+    } catch (const std::bad_alloc&) {
+        Empty();
+        return false;
+    }
 }
 
 bool CTorrentFile::LoadFromBytes(std::string_view bytes) {
-    bool ok = ParseRoot(bytes);
-    ExtractFields();
-    return ok;
+    try {
+        bool ok = ParseRoot(bytes);
+        ExtractFields();
+        return ok;
+    } catch (const std::bad_alloc&) {
+        Empty();
+        return false;
+    }
+}
+
+void CTorrentFile::Empty() noexcept {
+    m_root.RemoveAll();
+    ResetFields();
+}
+
+void CTorrentFile::ResetFields() noexcept {
+    // Swapping with an empty text gives the memory back (clear keeps it).
+    for (CString* text :
+         {&m_strAnnounce, &m_strComment, &m_strCommentUtf8, &m_strEncoding, &m_strCreatedBy})
+        CString().swap(*text);
+    m_tCreationDate = 0;
+    m_nCodePage = 0;
+    CStringArray().swap(m_arrAnnounceList);
+    CStringArray().swap(m_arrNodeHosts);
+    CWordArray().swap(m_arrNodePorts);
+    m_info.Clear();
+    m_bUtf8 = true;
 }
 
 bool CTorrentFile::ParseRoot(std::string_view bytes) {
@@ -48,18 +81,7 @@ bool CTorrentFile::ParseRoot(std::string_view bytes) {
 }
 
 void CTorrentFile::ExtractFields() {
-    m_strAnnounce.clear();
-    m_strComment.clear();
-    m_strCommentUtf8.clear();
-    m_strEncoding.clear();
-    m_strCreatedBy.clear();
-    m_tCreationDate = 0;
-    m_nCodePage = 0;
-    m_arrAnnounceList.clear();
-    m_arrNodeHosts.clear();
-    m_arrNodePorts.clear();
-    m_info.Clear();
-    m_bUtf8 = true;
+    ResetFields();
 
     // The encoding decides how every other text is taken, so it comes first.
     if (const auto* encoding = LookupAs<CNodeStr>(m_root, "encoding")) {

@@ -23,12 +23,14 @@ public:
 
     // Reads the file whole and loads it. A file that cannot be read (missing, no access, not
     // a regular file, too large, short read) gives false and leaves the document untouched.
-    // Content that does not begin with a dictionary gives false and an empty document.
+    // Content that does not begin with a dictionary gives false and an empty document, and
+    // so does memory running out once the file is open (nothing is half filled then).
     bool Load(const std::filesystem::path& path);
     // What Load does once the file's bytes are in memory.
     bool LoadFromBytes(std::string_view bytes);
 
-    // Resets every field, then fills them from m_root.
+    // Resets every field, then fills them from m_root. May throw std::bad_alloc, leaving the
+    // fields partly filled; Load and LoadFromBytes empty the document then.
     void ExtractFields();
 
     // Where file `index` lies in the stream of pieces: piece and offset of its first and of
@@ -53,6 +55,9 @@ public:
 
 private:
     bool ParseRoot(std::string_view bytes);
+    // The document as after a load of content that is not a dictionary.
+    void Empty() noexcept;
+    void ResetFields() noexcept;
 };
 
 // Appends every byte string of the (nested) list, depth first in file order.

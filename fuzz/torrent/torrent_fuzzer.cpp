@@ -10,7 +10,7 @@
 namespace {
 
 // Reads into a volatile sink so that the reads are not optimised away.
-void Touch(volatile std::uint64_t& sink, const CString& text) {
+void Touch(volatile std::uint64_t& sink, std::string_view text) {
     sink = sink + text.size() + static_cast<unsigned char>(text.empty() ? 0 : text.back());
 }
 
@@ -46,7 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
             sink = sink + static_cast<std::uint32_t>(sp) + static_cast<std::uint32_t>(ep) +
                    static_cast<std::uint32_t>(so) + static_cast<std::uint32_t>(eo);
     }
-    for (const auto& entry : info.m_listEntries) Touch(sink, entry->m_strPath);
+    for (const auto& entry : info.m_listEntries) {
+        Touch(sink, entry->m_strPath);
+        Touch(sink, entry->m_strPathUtf8);
+    }
 
     // A second load into the same document replaces everything.
     doc.LoadFromBytes(std::string_view(reinterpret_cast<const char*>(data), size / 2));

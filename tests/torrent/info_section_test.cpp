@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -178,7 +179,7 @@ TEST(FileEntryList, EntriesStayPutWhileTheListGrows) {
             list.reserve(static_cast<size_t>(i) + 3000);  // reserves smaller than what follows
         CFileEntry& entry = list.Add();
         entry.m_nIndex = i;
-        entry.m_strPath = "file-" + std::to_string(i);
+        entry.m_strPath = list.AddText("file-" + std::to_string(i));
         seen.push_back(&entry);
     }
     ASSERT_EQ(list.size(), seen.size());
@@ -187,6 +188,12 @@ TEST(FileEntryList, EntriesStayPutWhileTheListGrows) {
         ASSERT_EQ(seen[i]->m_nIndex, static_cast<std::int32_t>(i));
         ASSERT_EQ(seen[i]->m_strPath, "file-" + std::to_string(i));
     }
+    size_t walked = 0;
+    for (const auto& entry : list) ASSERT_EQ(entry.get(), seen[walked++]);
+    EXPECT_EQ(walked, seen.size());
+    EXPECT_EQ(list.front().get(), seen.front());
+    EXPECT_EQ(list.back().get(), seen.back());
+    EXPECT_THROW(list.at(seen.size()), std::out_of_range);
 }
 
 }  // namespace

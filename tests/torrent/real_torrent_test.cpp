@@ -112,8 +112,9 @@ TEST_P(RealTorrent, FieldsMatchTransmissionShow) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const CFileEntry& entry = *entries[i];
         EXPECT_EQ(entry.m_nIndex, static_cast<std::int32_t>(i));
-        std::string shownPath =
-            single ? ToUtf8(entry.m_strPath) : ToUtf8(doc.m_info.m_strName + "/" + entry.m_strPath);
+        std::string shownPath = single
+                                    ? ToUtf8(entry.m_strPath)
+                                    : ToUtf8(doc.m_info.m_strName + "/" + CString(entry.m_strPath));
         EXPECT_EQ(shownPath, shown.m_arrFilePaths[i]);
         EXPECT_EQ(ShownFileSize(entry.m_nLength), shown.m_arrFileSizes[i]);
         // The exact length is the one the test wrote.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,46 +8,13 @@
 #include <vector>
 
 #include "tests/torrent/bencode_writer.h"
+#include "tests/torrent/document_snapshot.h"
 #include "tests/torrent/temp_dir.h"
 #include "torrent/torrent_file.h"
 
 using namespace bencode_writer;
 
 namespace {
-
-// Everything a document shows, addresses included: the window keeps pointers to entries and
-// pieces, so a failed load must not move them either.
-struct Snapshot {
-    std::vector<std::string> texts;
-    std::vector<std::int64_t> numbers;
-    std::vector<const void*> addresses;
-    CStringArray announceList, nodeHosts;
-    CWordArray nodePorts;
-    size_t rootKeys;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take(const CTorrentFile& doc) {
-    const CInfoSection& info = doc.m_info;
-    Snapshot s{{doc.m_strAnnounce, doc.m_strComment, doc.m_strCommentUtf8, doc.m_strEncoding,
-                doc.m_strCreatedBy, info.m_strName, info.m_strNameUtf8, info.m_strPublisher,
-                info.m_strPublisherUtf8, info.m_strPublisherUrl, info.m_strPublisherUrlUtf8},
-               {doc.m_tCreationDate, doc.m_nCodePage, doc.m_bUtf8, info.m_nTotalLength,
-                info.m_nPieceLength, info.m_nPiecesLen},
-               {info.m_pPieces.get()},
-               doc.m_arrAnnounceList,
-               doc.m_arrNodeHosts,
-               doc.m_arrNodePorts,
-               doc.m_root.m_map.GetCount()};
-    for (const auto& entry : info.m_listEntries) {
-        s.texts.push_back(entry->m_strPath);
-        s.texts.push_back(entry->m_strPathUtf8);
-        s.numbers.push_back(entry->m_nIndex);
-        s.numbers.push_back(entry->m_nLength);
-        s.addresses.push_back(entry.get());
-    }
-    return s;
-}
 
 std::string SampleTorrent() {
     return Dict({
@@ -71,7 +39,7 @@ class TorrentLoad : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_doc.Load(m_dir.Write("sample.torrent", SampleTorrent())));
-        m_before = Take(m_doc);
+        m_before = TakeSnapshot(m_doc);
         ASSERT_EQ(m_doc.m_info.m_listEntries.size(), 2u);
     }
 
@@ -79,32 +47,61 @@ protected:
     void ExpectRefusedKeepingDocument(const std::filesystem::path& path) {
         SCOPED_TRACE(path.string());
         EXPECT_FALSE(m_doc.Load(path));
-        EXPECT_EQ(Take(m_doc), m_before);
+        EXPECT_EQ(TakeSnapshot(m_doc), m_before);
     }
 
     CTempDir m_dir;
     CTorrentFile m_doc;
-    Snapshot m_before;
+    CDocumentSnapshot m_before;
 };
 
 TEST_F(TorrentLoad, LoadsFromDiskLikeFromBytes) {
     CTorrentFile fromBytes;
     ASSERT_TRUE(fromBytes.LoadFromBytes(SampleTorrent()));
-    Snapshot bytes = Take(fromBytes);
+    CDocumentSnapshot bytes = TakeSnapshot(fromBytes);
     bytes.addresses = m_before.addresses;
     EXPECT_EQ(bytes, m_before);
     EXPECT_EQ(m_doc.m_strEncoding, "GBK");
     EXPECT_EQ(m_doc.m_tCreationDate, 1700000000);
 }
 
+// While it lives, this thread's file access is checked as the user nobody's: root's override
+// of file modes is gone, so a file of mode 000 really cannot be opened.
+class CNoFileOverride {
+public:
+    CNoFileOverride() : m_previous(::geteuid() == 0 ? ::setfsuid(kNobody) : -1) {}
+    ~CNoFileOverride() {
+        if (m_previous >= 0)
+            ::setfsuid(static_cast<uid_t>(m_previous));
+    }
+    CNoFileOverride(const CNoFileOverride&) = delete;
+    CNoFileOverride& operator=(const CNoFileOverride&) = delete;
+
+    // Whether access is now checked like an ordinary user's.
+    static bool Active() {
+        return ::geteuid() != 0 || ::setfsuid(static_cast<uid_t>(-1)) == static_cast<int>(kNobody);
+    }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    int m_previous;
+};
+
 TEST_F(TorrentLoad, UnopenablePathKeepsTheDocument) {
     ExpectRefusedKeepingDocument(m_dir.Path() / "missing.torrent");
     ExpectRefusedKeepingDocument("");
-    if (::geteuid() != 0) {  // root reads files whatever their mode
-        std::filesystem::path locked = m_dir.Write("locked.torrent", "de");
-        ::chmod(locked.c_str(), 0);
-        ExpectRefusedKeepingDocument(locked);
-    }
+
+    // Nobody may pass the folder but not read the locked file.
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    const std::filesystem::path readable = m_dir.Write("readable.torrent", "de");
+    const std::filesystem::path locked = m_dir.Write("locked.torrent", "de");
+    ASSERT_EQ(::chmod(readable.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    CNoFileOverride asNobody;
+    ASSERT_TRUE(CNoFileOverride::Active()) << "cannot drop root's file access override";
+    CTorrentFile other;
+    EXPECT_TRUE(other.Load(readable));  // the folder is open to the same user
+    ExpectRefusedKeepingDocument(locked);
 }
 
 TEST_F(TorrentLoad, SpecialFilesAreRefusedWithoutBlocking) {
@@ -137,7 +134,7 @@ TEST_F(TorrentLoad, ContentThatIsNotADictionaryEmptiesTheDocument) {
     for (std::string_view content : {"", "i42e", "<html>"}) {
         ASSERT_TRUE(m_doc.Load(m_dir.Path() / "sample.torrent"));
         EXPECT_FALSE(m_doc.Load(m_dir.Write("bad.torrent", content)));
-        EXPECT_EQ(Take(m_doc), Take(CTorrentFile()));
+        EXPECT_EQ(TakeSnapshot(m_doc), TakeSnapshot(CTorrentFile()));
     }
 }
 
