@@ -47,9 +47,9 @@ void AppendLengthKey(const CFileEntry* entry, std::string& key) {
 }
 
 // The extension by the file list's rule: after the last ".", or the whole path without one.
-CString ExtensionOf(const CString& path) {
+CString ExtensionOf(std::string_view path) {
     const size_t dot = path.rfind('.');
-    return dot == CString::npos ? path : path.substr(dot + 1);
+    return CString(dot == std::string_view::npos ? path : path.substr(dot + 1));
 }
 
 // What the window shows of a document: its texts by hash, the buffers that rows point into

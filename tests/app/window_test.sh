@@ -71,19 +71,16 @@ export QF_URI
   wait_until 10 centred >/dev/null || { centred; fail "the window is not centred"; }
 
   drag() { /usr/bin/python3 "$QF_HERE/xdnd_source.py" "$win" 300 300 "$@"; }
-  for refused in "text/plain|/tmp/a.torrent" "text/uri-list|https://example.org/a.torrent" \
-    "text/uri-list|file://$s"; do
-    set +e
-    out="$(drag "${refused%%|*}" "${refused#*|}")"
-    status=$?
-    set -e
-    [ "$status" -eq 3 ] || fail "drag of ${refused} not refused: $out"
-  done
+  refusals=(text/plain /tmp/a.torrent text/uri-list https://example.org/a.torrent
+    text/uri-list "file://$s")
+  out="$(drag "${refusals[@]}")" || fail "drags: $out"
+  [ "$out" = "$(printf "refused\nrefused\nrefused")" ] || fail "drags answered: $out"
   capture "$win" "$s/after_refusals.png"
   same_pixels "$s/after_refusals.png" "$s/empty.png" || fail "a refused drag changed the window"
-
-  out="$(drag text/uri-list "$QF_URI"$'"'"'\r\n'"'"')" || fail "drop not accepted: $out"
-  [ "$out" = "accepted XdndActionCopy" ] || fail "drop answered: $out"
+  # The same refusals again, then the torrent.
+  out="$(drag "${refusals[@]}" text/uri-list "$QF_URI"$'"'"'\r\n'"'"')" || fail "drags: $out"
+  expected="$(printf "refused\nrefused\nrefused\naccepted XdndActionCopy")"
+  [ "$out" = "$expected" ] || fail "drags answered: $out"
   shows_it() { capture "$win" "$s/dropped.png" && same_pixels "$s/dropped.png" "$s/reference.png"; }
   wait_until 30 shows_it || fail "the dropped torrent does not show as when opened from the command line"
   import -window "$win" "$QF_OUT/xdnd_drop.png"

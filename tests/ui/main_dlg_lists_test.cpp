@@ -11,6 +11,7 @@
 #include "tests/ui/support/torrent_fixtures.h"
 #include "tests/widgets/support/recording_host.h"
 #include "text/convert.h"
+#include "torrent/entry_text.h"
 #include "ui/main_dlg.h"
 #include "ui/resource.h"
 
@@ -19,7 +20,7 @@ namespace {
 // Paths that meet the compare's rules: letters of both cases (many names equal under
 // folding), double-byte characters with trails that look like letters, high single bytes,
 // shared folders; lengths beyond 32 bits, negative ones too, with many ties.
-std::vector<CFileEntry> MakeEntries(size_t count) {
+std::vector<CFileEntry> MakeEntries(size_t count, CTextPool& pool) {
     static const char* const pieces[] = {"a",    "B",        "b",        "Dir/",     "dir/",
                                          "x\\",  "\xb0\xa1", "\xb0\xa2", "\x81\x41", "\x81\x61",
                                          "\xff", "\x80",     "-",        ".TXT",     ".txt"};
@@ -27,7 +28,9 @@ std::vector<CFileEntry> MakeEntries(size_t count) {
     std::vector<CFileEntry> entries(count);
     for (size_t i = 0; i < count; ++i) {
         const size_t parts = 1 + random() % 5;
-        for (size_t p = 0; p < parts; ++p) entries[i].m_strPath += pieces[random() % 15];
+        CString path;
+        for (size_t p = 0; p < parts; ++p) path += pieces[random() % 15];
+        entries[i].m_strPath = pool.Add(path);
         entries[i].m_nIndex = static_cast<std::int32_t>(i);
         entries[i].m_nLength = (static_cast<std::int64_t>(random() % 5) - 2) * (1ll << 31);
     }
@@ -55,7 +58,8 @@ protected:
 }  // namespace
 
 TEST_F(MainDlgListsTest, ColumnClicksSortAsAStableSortByCompareFileRows) {
-    std::vector<CFileEntry> entries = MakeEntries(3000);
+    CTextPool pool;
+    std::vector<CFileEntry> entries = MakeEntries(3000, pool);
     for (CFileEntry& entry : entries) dlg.AddFileRow(&entry);
     std::vector<const CFileEntry*> expected = Rows(dlg);
     // Every sort starts from the order the last one left, so equal names and sizes show
