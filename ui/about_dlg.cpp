@@ -27,7 +27,10 @@ DialogTemplate AboutTemplate() {
 
 CAboutDlg::CAboutDlg(CDialog* pParent) : CDialog(AboutTemplate(), pParent) {}
 
-CAboutDlg::~CAboutDlg() = default;
+CAboutDlg::~CAboutDlg() {
+    // The link control is a member: the window that draws it goes first.
+    DestroyWindow();
+}
 
 void CAboutDlg::DoDataExchange() {
     m_link.SubclassWindow(GetDlgItem(IDC_ABOUT_LINK));

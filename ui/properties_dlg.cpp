@@ -116,7 +116,10 @@ CPropertiesDlg::CPropertiesDlg(CDialog* pParent) : CDialog(PropertiesTemplate(),
     MapCommand(IDC_PROPS_COPY_MAGNET, [this] { OnCopyMagnet(); });
 }
 
-CPropertiesDlg::~CPropertiesDlg() = default;
+CPropertiesDlg::~CPropertiesDlg() {
+    // The copy button's handler reads the link member: the window goes first.
+    DestroyWindow();
+}
 
 void CPropertiesDlg::OnCopyMagnet() {
     if (!m_strMagnet.empty())
