@@ -407,13 +407,18 @@ TEST_F(HostileFiles, LoadingAgainAndAgainLeaksNothing) {
     const fs::path missing = dir.Path() / "missing.torrent";
     // In-use heap after the first round; LeakSanitizer needs no baseline.
     [[maybe_unused]] size_t heapAfterFirst = 0;
+    // The boxes are counted and forgotten each round, so that their records do not grow the
+    // heap that the check below measures.
+    size_t boxes = 0;
     for (int round = 0; round < 100; ++round) {
         for (const fs::path& file : {big, good, deep, big, junk, missing})
             dlg.OpenTorrent(PathText(file));
+        boxes += host.m_messageBoxes.size();
+        host.m_messageBoxes.clear();
         if (round == 0)
             heapAfterFirst = mallinfo2().uordblks;
     }
-    EXPECT_EQ(host.m_messageBoxes.size(), 300u);
+    EXPECT_EQ(boxes, 300u);
     ExpectUsable();
 #ifdef QF_LEAK_CHECK
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found leaks (see above)";
