@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
+
+#include "bencode/parse_state.h"
 
 namespace {
 
 // Inputs longer than a signed 32-bit parsed length can count read as ending there. Every
 // container still open at the end counts one byte past it, hence the margin.
-constexpr std::int64_t kMaxInput =
-    std::numeric_limits<std::int32_t>::max() - 4 * std::int64_t{CParseInput::kMaxDepth};
+std::int64_t MaxInput(int maxDepth) {
+    return std::numeric_limits<std::int32_t>::max() - 4 * (std::int64_t{maxDepth} + 1);
+}
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -69,10 +73,10 @@ StrSpan ScanString(const CParseInput& in, std::int64_t pos) {
 
 // Whether a container that starts at nesting level `depth` may be parsed; beyond the limit
 // the whole parse is marked failed.
-bool EnterContainer(CParseInput& in, int depth) {
-    if (depth > CParseInput::kMaxDepth)
-        in.MarkTooDeep();
-    return !in.Stopped();
+bool EnterContainer(CParseInput& in, std::int64_t pos, int depth) {
+    if (depth > in.MaxDepth())
+        in.MarkTooDeep(pos);
+    return !in.TooDeep();
 }
 
 // Creates the node for the element at `pos`, chosen by its first byte, in the tree's arena
@@ -85,6 +89,7 @@ INode* ParseNew(CParseInput& in, std::int64_t pos, int depth) {
 }
 
 INode* ParseElement(CParseInput& in, std::int64_t pos, int depth) {
+    in.SetElementAt(pos);
     switch (in.At(pos)) {
         case 'd':
             return ParseNew<CNodeDict>(in, pos, depth);
@@ -93,16 +98,22 @@ INode* ParseElement(CParseInput& in, std::int64_t pos, int depth) {
         case 'i':
             return ParseNew<CNodeInt>(in, pos, depth);
         default:
-            return ParseNew<CNodeStr>(in, pos, depth);
+            return CNodeStr::ParseNew(in, pos);
     }
 }
 
 }  // namespace
 
-CParseInput::CParseInput(const char* data, size_t size, CNodeArena& arena)
+CParseInput::CParseInput(const char* data, size_t size, const CParseLimits& limits,
+                         CNodeArena& arena)
     : m_data(data),
-      m_size(std::min<std::int64_t>(static_cast<std::int64_t>(size), kMaxInput)),
-      m_arena(arena) {}
+      m_nMaxDepth(std::clamp(limits.nMaxDepth, 0, 1 << 20)),
+      m_arena(arena),
+      m_pendingElements(arena),
+      m_pendingEntries(arena) {
+    m_size = std::min(static_cast<std::int64_t>(std::min<size_t>(size, INT64_MAX)),
+                      MaxInput(m_nMaxDepth));
+}
 
 CNodeInt::CNodeInt() {
     m_strClassName = "CNodeInt";
@@ -129,22 +140,30 @@ CNodeStr::CNodeStr() {
 }
 
 void CNodeStr::FreeData() {
-    m_pData.m_p = nullptr;
+    m_pData.m_nOffset = 0;
     m_nLen = 0;
 }
 
-bool CNodeStr::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
-    StrSpan span = ScanString(in, pos);
-    FreeData();
-    m_nLen = span.len;
-    const auto size = static_cast<size_t>(m_nLen) + 1;
-    auto* bytes = static_cast<char*>(in.Arena().Allocate(size, 1));
-    if (m_nLen > 0)
-        std::memcpy(bytes, in.Data() + span.dataBegin, size - 1);
-    bytes[size - 1] = '\0';
-    m_pData.m_p = bytes;
-    m_nParsedLen = ToParsedLen(span.parsedLen);
-    return true;
+CNodeStr* CNodeStr::ParseNew(CParseInput& in, std::int64_t pos) {
+    const StrSpan span = ScanString(in, pos);
+    CNodeStr*& shared = in.EmptyString(span.len == 0 ? span.parsedLen : 0);
+    if (span.len == 0 && shared != nullptr)
+        return shared;
+    static_assert(alignof(CNodeStr) <= alignof(std::int32_t) * 2);
+    const size_t size = sizeof(CNodeStr) + static_cast<size_t>(span.len) + 1;
+    void* memory = in.Arena().Allocate(size, alignof(CNodeStr));
+    auto* node = ::new (memory) CNodeStr();
+    char* bytes = static_cast<char*>(memory) + sizeof(CNodeStr);
+    if (span.len > 0)
+        std::memcpy(bytes, in.Data() + span.dataBegin, static_cast<size_t>(span.len));
+    bytes[span.len] = '\0';
+    node->m_nLen = span.len;
+    node->m_pData.m_nOffset =
+        static_cast<std::int32_t>(bytes - reinterpret_cast<char*>(&node->m_pData));
+    node->m_nParsedLen = ToParsedLen(span.parsedLen);
+    if (span.len == 0)
+        shared = node;
+    return node;
 }
 
 CNodeList::CNodeList() {
@@ -159,14 +178,14 @@ bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
     if (in.At(pos) != 'l')
         return false;
     std::int64_t at = 1;
-    std::vector<CNodePtr>& pending = in.PendingElements();
+    CParseStack<CNodePtr>& pending = in.PendingElements();
     const size_t first = pending.size();
-    if (EnterContainer(in, depth)) {
-        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.Stopped();
+    if (EnterContainer(in, pos, depth)) {
+        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
              c = in.At(pos + at)) {
             INode* child = ParseElement(in, pos + at, depth + 1);
             at += child->m_nParsedLen;
-            pending.emplace_back(child);
+            pending.push_back(CNodePtr(child));
         }
     }
     m_list.Append(pending.data() + first, pending.size() - first, in.Arena());
@@ -178,31 +197,50 @@ bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
 CNodeDict::CNodeDict() {
     m_strClassName = "CNodeDict";
 }
-CNodeDict::~CNodeDict() {
-    RemoveAll();
-}
+CNodeDict::~CNodeDict() = default;
 
 void CNodeDict::RemoveAll() {
     m_map.RemoveAll();
-    m_pArena.reset();
+    m_pTree.reset();
 }
 
-bool CNodeDict::Parse(const char* data, size_t size) {
+CParseStatus CNodeDict::ParseStatus() const {
+    return m_pTree ? m_pTree->m_status : CParseStatus();
+}
+
+bool CNodeDict::Parse(const char* data, size_t size, const CParseLimits& limits) {
     // An empty buffer may come as a null pointer (empty vector or view): still empty the root.
     RemoveAll();
-    if (data == nullptr)
-        return false;
-    m_pArena = std::make_unique<CNodeArena>(size);
-    CParseInput in(data, size, *m_pArena);
-    bool ok = Parse(in, 0, 0);
-    if (in.Stopped() || !ok) {
-        const bool stopped = in.Stopped();
-        RemoveAll();
-        if (stopped)
-            m_nParsedLen = 0;
-        return false;
+    CParseStatus status;
+    try {
+        m_pTree = std::make_unique<CNodeTree>(size, limits.nMaxMemory);
+        if (data == nullptr) {
+            status.failure = EParseFailure::kNoInput;
+        } else {
+            CParseInput in(data, size, limits, m_pTree->m_arena);
+            try {
+                if (!Parse(in, 0, 0)) {
+                    status.failure = EParseFailure::kNotADictionary;
+                } else if (in.TooDeep()) {
+                    status = {EParseFailure::kTooDeep, in.TooDeepAt()};
+                }
+            } catch (const std::bad_alloc&) {
+                status = {EParseFailure::kOutOfMemory, in.ElementAt()};
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        status.failure = EParseFailure::kOutOfMemory;  // not even the tree's record fit
     }
-    return true;
+    if (status.failure == EParseFailure::kNone)
+        return true;
+    m_map.RemoveAll();
+    if (status.failure == EParseFailure::kTooDeep || status.failure == EParseFailure::kOutOfMemory)
+        m_nParsedLen = 0;
+    if (m_pTree) {
+        m_pTree->m_arena.Release();
+        m_pTree->m_status = status;
+    }
+    return false;
 }
 
 bool CNodeDict::Parse(CParseInput& in, std::int64_t pos, int depth) {
@@ -210,10 +248,10 @@ bool CNodeDict::Parse(CParseInput& in, std::int64_t pos, int depth) {
     if (in.At(pos) != 'd')
         return false;
     std::int64_t at = 1;
-    std::vector<CMapEntry>& pending = in.PendingEntries();
+    CParseStack<CMapEntry>& pending = in.PendingEntries();
     const size_t first = pending.size();
-    if (EnterContainer(in, depth)) {
-        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.Stopped();
+    if (EnterContainer(in, pos, depth)) {
+        for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
              c = in.At(pos + at)) {
             // Any byte starts a key: keys are always read as byte strings.
             StrSpan key = ScanString(in, pos + at);

@@ -7,44 +7,16 @@
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 #include "bencode/node_arena.h"
 #include "bencode/node_array.h"
 #include "bencode/node_map.h"
+#include "bencode/parse_limits.h"
 #include "platform/cstring.h"
 
-// The bytes being parsed. A read at or beyond the end yields NUL; nothing outside the
-// input is touched. It also carries what the whole parse shares: the nesting limit, the
-// tree's arena, and the stacks on which containers gather their elements until their end.
-class CParseInput {
-public:
-    // Nesting deeper than this (no real torrent comes close) fails the root's parse.
-    static constexpr int kMaxDepth = 256;
-
-    CParseInput(const char* data, size_t size, CNodeArena& arena);
-
-    char At(std::int64_t pos) const { return pos >= 0 && pos < m_size ? m_data[pos] : '\0'; }
-    std::int64_t Size() const { return m_size; }
-    const char* Data() const { return m_data; }
-
-    bool TooDeep() const { return m_tooDeep; }
-    void MarkTooDeep() { m_tooDeep = true; }
-    // Too deep, or the tree outgrew its arena's budget: the root's parse fails.
-    bool Stopped() const { return m_tooDeep || m_arena.OverBudget(); }
-
-    CNodeArena& Arena() { return m_arena; }
-    std::vector<CNodePtr>& PendingElements() { return m_pendingElements; }
-    std::vector<CMapEntry>& PendingEntries() { return m_pendingEntries; }
-
-private:
-    const char* m_data;
-    std::int64_t m_size;
-    bool m_tooDeep = false;
-    CNodeArena& m_arena;
-    std::vector<CNodePtr> m_pendingElements;
-    std::vector<CMapEntry> m_pendingEntries;
-};
+class CParseInput;  // the state of one parse (bencode/parse_state.h)
+class CNodeTree;    // what a root owns: the tree's memory and the record of its parse
 
 // The class name of a node: one of the fixed texts "INode", "CNodeInt", "CNodeStr",
 // "CNodeList" and "CNodeDict". It compares and converts like that text but is held in one
@@ -86,44 +58,55 @@ private:
 };
 
 // A bencoded value. The kind is told by the class name text ("CNodeInt", "CNodeStr",
-// "CNodeList", "CNodeDict"), compared exactly.
+// "CNodeList", "CNodeDict"), compared exactly: it is the only type tag, so nodes carry no
+// virtual table (a large torrent has millions of them). Nodes below a root live in its
+// tree's arena and are never destroyed one by one (kArenaPlaceable); nothing deletes a node
+// through INode.
 class INode {
 public:
-    virtual ~INode() = default;
-    // Parses the value that begins at `pos`; `depth` is the nesting level of this value.
-    virtual bool Parse(CParseInput& in, std::int64_t pos, int depth) = 0;
-
     CString GetClassName() const { return m_strClassName; }
 
     std::int32_t m_nParsedLen = 0;
     CClassName m_strClassName = "INode";
+
+protected:
+    INode() = default;
+    ~INode() = default;
 };
 
 class CNodeInt : public INode {
 public:
     CNodeInt();
-    bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    // Parses the value that begins at `pos`; `depth` is the nesting level of this value.
+    bool Parse(CParseInput& in, std::int64_t pos, int depth);
 
     std::int64_t m_nValue = 0;
 };
 
-// The buffer of a byte string: a plain pointer to the bytes, which live in the tree's arena.
+// The buffer of a byte string: the bytes live in the tree's arena, right behind their node;
+// this holds their distance from itself (0: no buffer), so a string node takes 16 bytes.
 class CStrBuffer {
 public:
-    char* get() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-    char& operator[](size_t i) const { return m_p[i]; }
-    friend bool operator==(const CStrBuffer& a, std::nullptr_t) { return a.m_p == nullptr; }
+    char* get() const {
+        return m_nOffset == 0 ? nullptr
+                              : const_cast<char*>(reinterpret_cast<const char*>(this) + m_nOffset);
+    }
+    explicit operator bool() const { return m_nOffset != 0; }
+    char& operator[](size_t i) const { return get()[i]; }
+    friend bool operator==(const CStrBuffer& a, std::nullptr_t) { return a.m_nOffset == 0; }
 
 private:
     friend class CNodeStr;
-    char* m_p = nullptr;
+    std::int32_t m_nOffset = 0;
 };
 
 class CNodeStr : public INode {
 public:
     CNodeStr();
-    bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    // Makes the node for the byte string (or stray bytes) at `pos` in the tree's arena, with
+    // its bytes behind it. Empty strings of one parsed length are one shared node: nodes never
+    // change after the parse, and a stray byte then costs no node of its own.
+    static CNodeStr* ParseNew(CParseInput& in, std::int64_t pos);
     // Lets go of the bytes (their memory stays with the arena).
     void FreeData();
 
@@ -133,8 +116,8 @@ public:
                        : std::string_view();
     }
 
-    CStrBuffer m_pData;  // m_nLen bytes followed by one NUL
     std::int32_t m_nLen = 0;
+    CStrBuffer m_pData;  // m_nLen bytes followed by one NUL
 };
 
 // Children of a list or dictionary live in the arena of the tree's root: they are created
@@ -142,35 +125,50 @@ public:
 class CNodeList : public INode {
 public:
     CNodeList();
-    bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    bool Parse(CParseInput& in, std::int64_t pos, int depth);
     // Empties the list (the children's memory stays with the arena).
     void RemoveAll();
 
     CNodeArray<CNodePtr> m_list;  // in input order
 };
 
+// A dictionary. The caller's own dictionary becomes the root of a tree when its public
+// Parse runs: it then owns the tree (CNodeTree: the arena of every node below it, and the
+// record of the parse). Dictionaries inside the tree are made by the parser and own nothing.
 class CNodeDict : public INode {
 public:
     CNodeDict();
-    ~CNodeDict() override;
+    ~CNodeDict();
+    CNodeDict(const CNodeDict&) = delete;
+    CNodeDict& operator=(const CNodeDict&) = delete;
+
     // Entry point for callers, on a root (a member or local of its owner): parses the
     // dictionary at the start of `size` bytes into a new tree that this root owns. False when
     // `data` is null, the first byte is not "d", the nesting is deeper than the limit, or the
-    // tree would take more memory than any real input needs (CNodeArena::BudgetFor); the
-    // dictionary is empty then.
-    bool Parse(const char* data, size_t size);
+    // parse would take more memory than the limit allows or the system gives; the dictionary
+    // is empty then. The input may be freed as soon as Parse returns.
+    bool Parse(const char* data, size_t size) { return Parse(data, size, CParseLimits()); }
+    bool Parse(const char* data, size_t size, const CParseLimits& limits);
     bool Parse(std::string_view input) { return Parse(input.data(), input.size()); }
-    bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    bool Parse(CParseInput& in, std::int64_t pos, int depth);
 
     // Empties the dictionary; a root also releases the whole tree.
     void RemoveAll();
     INode* Lookup(std::string_view key) const { return m_map.Lookup(key); }
 
+    // How the last public Parse of this root ended (kNone before any, and after RemoveAll).
+    CParseStatus ParseStatus() const;
+
     CMapStringToPtr m_map;
 
 private:
-    std::unique_ptr<CNodeArena> m_pArena;  // the tree's memory; null below the root
+    std::unique_ptr<CNodeTree> m_pTree;  // a root's; null below the root
 };
+
+static_assert(std::is_trivially_destructible_v<CNodeInt> &&
+              std::is_trivially_destructible_v<CNodeStr> &&
+              std::is_trivially_destructible_v<CNodeList> &&
+              std::is_trivially_destructible_v<CMapStringToPtr>);
 
 // The node of `kind` stored under `key`, or null when the key is missing or holds
 // another kind.

@@ -28,39 +28,52 @@ struct CNodeArena::Block {
     size_t nBytes;  // the whole allocation, header included
 };
 
-size_t CNodeArena::BudgetFor(size_t inputSize) {
-    constexpr size_t kPerInputByte = 16;
-    constexpr size_t kBase = 64u << 20;
-    constexpr size_t kCeiling = size_t{2} << 30;
-    if (inputSize >= (kCeiling - kBase) / kPerInputByte)
-        return kCeiling;
-    return kPerInputByte * inputSize + kBase;
-}
-
-CNodeArena::CNodeArena(size_t inputSize)
+CNodeArena::CNodeArena(size_t inputSize, size_t limit)
     : m_nNextBlock(RoundUp(std::clamp(inputSize, kMinBlock, kMaxBlock / 2), kMinBlock)),
-      m_nBudget(BudgetFor(inputSize)) {}
+      m_nLimit(limit) {}
 
 CNodeArena::~CNodeArena() {
+    Release();
+}
+
+void CNodeArena::Release() {
     while (m_pBlocks != nullptr) {
         Block* block = m_pBlocks;
         m_pBlocks = block->pNext;
         const size_t bytes = block->nBytes;
         block->~Block();
         ::operator delete (static_cast<void*>(block), std::align_val_t{BlockAlignment(bytes)});
+        m_nCharged -= bytes;
     }
+    m_nCur = 0;
+    m_nEnd = 0;
 }
 
-CNodeArena::Block* CNodeArena::NewBlock(size_t size, size_t align) {
+void CNodeArena::Charge(size_t bytes) {
+    if (bytes > m_nLimit - std::min(m_nLimit, m_nCharged))
+        throw std::bad_alloc();
+    m_nCharged += bytes;
+}
+
+CNodeArena::Block* CNodeArena::NewBlock(size_t size, size_t align, size_t wanted) {
     const size_t header = RoundUp(sizeof(Block), std::max(align, alignof(Block)));
-    size_t bytes = header + size;
+    const size_t needed = header + size;
+    const size_t room = m_nLimit - std::min(m_nLimit, m_nCharged);
+    // Near the limit a smaller block still serves; Charge refuses one that does not fit.
+    size_t bytes = std::max(needed, std::min(wanted, room));
     if (bytes >= kHugeBlock)
-        bytes = RoundUp(bytes, kHugePage);
-    void* memory = ::operator new (bytes, std::align_val_t{BlockAlignment(bytes)});
+        bytes = std::max(needed, std::min(RoundUp(bytes, kHugePage), room));
+    Charge(bytes);
+    void* memory = nullptr;
+    try {
+        memory = ::operator new (bytes, std::align_val_t{BlockAlignment(bytes)});
+    } catch (...) {
+        Refund(bytes);
+        throw;
+    }
     AdviseHugePages(memory, bytes);
     auto* block = ::new (memory) Block{m_pBlocks, bytes};
     m_pBlocks = block;
-    m_nReserved += bytes;
     return block;
 }
 
@@ -69,10 +82,10 @@ void* CNodeArena::AllocateSlow(size_t size, size_t align) {
     // A value much larger than a shared block (the piece values) gets a block of its own,
     // and the current block keeps serving the small ones.
     if (size > m_nNextBlock / 4) {
-        Block* block = NewBlock(size, align);
+        Block* block = NewBlock(size, align, 0);
         return reinterpret_cast<char*>(block) + header;
     }
-    Block* block = NewBlock(m_nNextBlock - header, align);
+    Block* block = NewBlock(size, align, m_nNextBlock);
     m_nNextBlock = std::min(m_nNextBlock * 2, kMaxBlock);
     const auto begin = reinterpret_cast<std::uintptr_t>(block);
     m_nCur = begin + header + size;

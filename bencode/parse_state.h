@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bencode/node.h"
+#include "bencode/parse_stack.h"
+
+// What a root owns besides its own map: the memory of every node below it, and how its last
+// parse ended.
+class CNodeTree {
+public:
+    CNodeTree(size_t inputSize, size_t memoryLimit) : m_arena(inputSize, memoryLimit) {}
+
+    CNodeArena m_arena;
+    CParseStatus m_status;
+};
+
+// The bytes being parsed and what the whole parse shares: its limits, the tree's arena, and
+// the stacks on which containers gather their elements until their end. A read at or beyond
+// the end yields NUL; nothing outside the input is touched.
+class CParseInput {
+public:
+    CParseInput(const char* data, size_t size, const CParseLimits& limits, CNodeArena& arena);
+
+    char At(std::int64_t pos) const { return pos >= 0 && pos < m_size ? m_data[pos] : '\0'; }
+    std::int64_t Size() const { return m_size; }
+    const char* Data() const { return m_data; }
+
+    int MaxDepth() const { return m_nMaxDepth; }
+    bool TooDeep() const { return m_nTooDeepAt >= 0; }
+    std::int64_t TooDeepAt() const { return m_nTooDeepAt; }
+    void MarkTooDeep(std::int64_t pos) {
+        if (m_nTooDeepAt < 0)
+            m_nTooDeepAt = pos;
+    }
+    // The element being read, for the record of a parse that runs out of memory.
+    std::int64_t ElementAt() const { return m_nElementAt; }
+    void SetElementAt(std::int64_t pos) { m_nElementAt = pos; }
+
+    CNodeArena& Arena() { return m_arena; }
+    CParseStack<CNodePtr>& PendingElements() { return m_pendingElements; }
+    CParseStack<CMapEntry>& PendingEntries() { return m_pendingEntries; }
+    // The shared node of the empty string read in `parsedLen` bytes (1 to 33), or null.
+    CNodeStr*& EmptyString(std::int64_t parsedLen) { return m_emptyStrings[parsedLen]; }
+
+private:
+    static constexpr int kMaxLengthText = 32;
+
+    const char* m_data;
+    std::int64_t m_size;
+    int m_nMaxDepth;
+    std::int64_t m_nTooDeepAt = -1;
+    std::int64_t m_nElementAt = 0;
+    CNodeArena& m_arena;
+    CParseStack<CNodePtr> m_pendingElements;
+    CParseStack<CMapEntry> m_pendingEntries;
+    CNodeStr* m_emptyStrings[kMaxLengthText + 2] = {};
+};
