@@ -71,6 +71,38 @@ StrSpan ScanString(const CParseInput& in, std::int64_t pos) {
     return {dataBegin, len, k + 1 + len};
 }
 
+template <class Word>
+Word Load(const char* p) {
+    Word word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+    hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+}
+
+// A quick hash of a short string's bytes, for finding an equal one made just before. Reads
+// whole words (overlapping at the end) and never a byte outside the string.
+std::uint64_t HashShort(std::string_view bytes) {
+    const char* p = bytes.data();
+    const size_t n = bytes.size();
+    std::uint64_t hash = n;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) hash = Mix(hash, Load<std::uint64_t>(p + i));
+        return Mix(hash, Load<std::uint64_t>(p + n - 8));
+    }
+    if (n >= 4) {
+        return Mix(hash,
+                   Load<std::uint32_t>(p) | std::uint64_t{Load<std::uint32_t>(p + n - 4)} << 32);
+    }
+    if (n == 0)
+        return hash;
+    const auto byte = [&](size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    return Mix(hash, byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
+}
+
 // Whether a container that starts at nesting level `depth` may be parsed; beyond the limit
 // the whole parse is marked failed.
 bool EnterContainer(CParseInput& in, std::int64_t pos, int depth) {
@@ -146,23 +178,36 @@ void CNodeStr::FreeData() {
 
 CNodeStr* CNodeStr::ParseNew(CParseInput& in, std::int64_t pos) {
     const StrSpan span = ScanString(in, pos);
-    CNodeStr*& shared = in.EmptyString(span.len == 0 ? span.parsedLen : 0);
-    if (span.len == 0 && shared != nullptr)
-        return shared;
-    static_assert(alignof(CNodeStr) <= alignof(std::int32_t) * 2);
-    const size_t size = sizeof(CNodeStr) + static_cast<size_t>(span.len) + 1;
+    const char* source = in.Data() + (span.len > 0 ? span.dataBegin : 0);
+    const std::string_view bytes(source, static_cast<size_t>(span.len));
+    CNodeStr** shared = nullptr;
+    if (span.len == 0) {
+        shared = &in.EmptyString(span.parsedLen);
+        if (*shared != nullptr && (*shared)->m_nParsedLen == span.parsedLen)
+            return *shared;
+    } else if (span.len <= CParseInput::kMaxSharedLen) {
+        const std::uint64_t hash = HashShort(bytes) ^ static_cast<std::uint64_t>(span.parsedLen);
+        CParseInput::RecentSlot& slot = in.RecentString(hash);
+        if (slot.pNode != nullptr && slot.nHash == hash &&
+            slot.pNode->m_nParsedLen == span.parsedLen && slot.pNode->View() == bytes) {
+            return slot.pNode;
+        }
+        slot.nHash = hash;
+        shared = &slot.pNode;
+    }
+    const size_t size = sizeof(CNodeStr) + bytes.size() + 1;
     void* memory = in.Arena().Allocate(size, alignof(CNodeStr));
     auto* node = ::new (memory) CNodeStr();
-    char* bytes = static_cast<char*>(memory) + sizeof(CNodeStr);
-    if (span.len > 0)
-        std::memcpy(bytes, in.Data() + span.dataBegin, static_cast<size_t>(span.len));
-    bytes[span.len] = '\0';
+    char* buffer = static_cast<char*>(memory) + sizeof(CNodeStr);
+    if (!bytes.empty())
+        std::memcpy(buffer, bytes.data(), bytes.size());
+    buffer[bytes.size()] = '\0';
     node->m_nLen = span.len;
     node->m_pData.m_nOffset =
-        static_cast<std::int32_t>(bytes - reinterpret_cast<char*>(&node->m_pData));
+        static_cast<std::uint8_t>(buffer - reinterpret_cast<char*>(&node->m_pData));
     node->m_nParsedLen = ToParsedLen(span.parsedLen);
-    if (span.len == 0)
-        shared = node;
+    if (shared != nullptr)
+        *shared = node;
     return node;
 }
 

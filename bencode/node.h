@@ -83,8 +83,9 @@ public:
     std::int64_t m_nValue = 0;
 };
 
-// The buffer of a byte string: the bytes live in the tree's arena, right behind their node;
-// this holds their distance from itself (0: no buffer), so a string node takes 16 bytes.
+// The buffer of a byte string: the bytes live in the tree's arena right behind their node,
+// and this holds their distance from itself (0: no buffer). It takes one byte, which sits in
+// the padding behind INode's fields, so a string node takes 12 bytes.
 class CStrBuffer {
 public:
     char* get() const {
@@ -97,15 +98,16 @@ public:
 
 private:
     friend class CNodeStr;
-    std::int32_t m_nOffset = 0;
+    std::uint8_t m_nOffset = 0;
 };
 
 class CNodeStr : public INode {
 public:
     CNodeStr();
     // Makes the node for the byte string (or stray bytes) at `pos` in the tree's arena, with
-    // its bytes behind it. Empty strings of one parsed length are one shared node: nodes never
-    // change after the parse, and a stray byte then costs no node of its own.
+    // its bytes behind it. Nodes never change after the parse, so equal short strings may be
+    // one shared node: a stray byte, or a folder name repeated in every path, costs no node
+    // of its own.
     static CNodeStr* ParseNew(CParseInput& in, std::int64_t pos);
     // Lets go of the bytes (their memory stays with the arena).
     void FreeData();
@@ -116,8 +118,8 @@ public:
                        : std::string_view();
     }
 
-    std::int32_t m_nLen = 0;
     CStrBuffer m_pData;  // m_nLen bytes followed by one NUL
+    std::int32_t m_nLen = 0;
 };
 
 // Children of a list or dictionary live in the arena of the tree's root: they are created
@@ -165,6 +167,7 @@ private:
     std::unique_ptr<CNodeTree> m_pTree;  // a root's; null below the root
 };
 
+static_assert(sizeof(CNodeStr) <= 12, "string nodes are the most numerous");
 static_assert(std::is_trivially_destructible_v<CNodeInt> &&
               std::is_trivially_destructible_v<CNodeStr> &&
               std::is_trivially_destructible_v<CNodeList> &&

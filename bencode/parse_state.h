@@ -43,6 +43,15 @@ public:
     CParseStack<CMapEntry>& PendingEntries() { return m_pendingEntries; }
     // The shared node of the empty string read in `parsedLen` bytes (1 to 33), or null.
     CNodeStr*& EmptyString(std::int64_t parsedLen) { return m_emptyStrings[parsedLen]; }
+    // Where a recent string node of up to kMaxSharedLen bytes is kept for sharing, by a hash
+    // of its bytes (the slot may hold another string, or none). The hash is kept beside the
+    // node, so that a string seen for the first time touches no older node.
+    static constexpr std::int32_t kMaxSharedLen = 32;
+    struct RecentSlot {
+        std::uint64_t nHash = 0;
+        CNodeStr* pNode = nullptr;
+    };
+    RecentSlot& RecentString(std::uint64_t hash) { return m_recentStrings[hash >> kSlotShift]; }
 
 private:
     static constexpr int kMaxLengthText = 32;
@@ -55,5 +64,10 @@ private:
     CNodeArena& m_arena;
     CParseStack<CNodePtr> m_pendingElements;
     CParseStack<CMapEntry> m_pendingEntries;
+    // 256 slots, by the hash's top bits: small enough to stay in the nearest cache, and
+    // folder names repeat within neighbouring paths.
+    static constexpr int kSlotShift = 64 - 8;
+
     CNodeStr* m_emptyStrings[kMaxLengthText + 2] = {};
+    RecentSlot m_recentStrings[size_t{1} << (64 - kSlotShift)] = {};
 };

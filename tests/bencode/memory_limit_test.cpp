@@ -42,14 +42,19 @@ struct ChildResult {
     size_t peakGrowth = 0;
 };
 
-size_t HighWaterMark() {
+// A figure of /proc/self/status in bytes: VmHWM (peak resident) or VmSize (address space).
+size_t StatusBytes(std::string_view field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stoul(line.substr(6)) * 1024;
+        if (line.rfind(field, 0) == 0 && line.size() > field.size())
+            return std::stoul(line.substr(field.size() + 1)) * 1024;
     }
     return 0;
+}
+
+size_t HighWaterMark() {
+    return StatusBytes("VmHWM");
 }
 
 ChildResult RunInChild(const std::function<bool()>& work) {
@@ -206,11 +211,11 @@ TEST(DefaultLimitTest, FollowsTheMachineNotTheInput) {
 // The system refusing memory (here: a small address space) fails the parse like the limit
 // does, instead of ending the program. The sanitizers' allocator reports instead of throwing.
 TEST(MemoryLimitTest, MemoryRefusedByTheSystemFailsTheParse) {
-    const std::string input = "d1:al" + Repeat("1:x", 64 * kMiB) + "e";
+    const std::string input = "d1:al" + Repeat("i1e", 64 * kMiB) + "e";
     const ChildResult child = RunInChild([&] {
         rlimit as{};
         ::getrlimit(RLIMIT_AS, &as);
-        as.rlim_cur = 512 * kMiB + static_cast<rlim_t>(HighWaterMark());
+        as.rlim_cur = 512 * kMiB + static_cast<rlim_t>(StatusBytes("VmSize"));
         if (::setrlimit(RLIMIT_AS, &as) != 0)
             return false;
         CNodeDict root;
