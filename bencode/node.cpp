@@ -223,17 +223,21 @@ bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
     if (in.At(pos) != 'l')
         return false;
     std::int64_t at = 1;
-    CParseStack<CNodePtr>& pending = in.PendingElements();
+    CParseStack<std::uint32_t>& pending = in.PendingElements();
     const size_t first = pending.size();
     if (EnterContainer(in, pos, depth)) {
         for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
              c = in.At(pos + at)) {
             INode* child = ParseElement(in, pos + at, depth + 1);
             at += child->m_nParsedLen;
-            pending.push_back(CNodePtr(child));
+            pending.push_back(in.Arena().IndexOf(child));
         }
     }
-    m_list.Append(pending.data() + first, pending.size() - first, in.Arena());
+    const size_t count = pending.size() - first;
+    auto* run = static_cast<CNodePtr*>(m_list.Create(count, in.Arena()));
+    for (size_t i = 0; i < count; ++i)
+        ::new (run + i)
+            CNodePtr(static_cast<INode*>(in.Arena().AtIndex(pending.data()[first + i])));
     pending.resize(first);
     m_nParsedLen = ToParsedLen(at + 1);
     return true;
@@ -293,7 +297,7 @@ bool CNodeDict::Parse(CParseInput& in, std::int64_t pos, int depth) {
     if (in.At(pos) != 'd')
         return false;
     std::int64_t at = 1;
-    CParseStack<CMapEntry>& pending = in.PendingEntries();
+    CParseStack<CPendingEntry>& pending = in.PendingEntries();
     const size_t first = pending.size();
     if (EnterContainer(in, pos, depth)) {
         for (char c = in.At(pos + at); c != 'e' && c != '\0' && !in.TooDeep();
@@ -305,8 +309,9 @@ bool CNodeDict::Parse(CParseInput& in, std::int64_t pos, int depth) {
             at += value->m_nParsedLen;
             std::string_view keyBytes(in.Data() + (key.len > 0 ? key.dataBegin : 0),
                                       static_cast<size_t>(key.len));
-            pending.push_back(
-                {CMapKey(keyBytes.substr(0, keyBytes.find('\0')), in.Arena()), CNodePtr(value)});
+            keyBytes = keyBytes.substr(0, keyBytes.find('\0'));
+            pending.push_back({keyBytes.data(), static_cast<std::uint32_t>(keyBytes.size()),
+                               in.Arena().IndexOf(value)});
         }
     }
     m_map.Assign(pending.data() + first, pending.size() - first, in.Arena());

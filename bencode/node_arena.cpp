@@ -1,52 +1,38 @@
 #include "bencode/node_arena.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 
 #include "platform/bulk_buffer.h"
 
 namespace {
 
-constexpr size_t kMinBlock = 4u << 10;
-constexpr size_t kMaxBlock = 64u << 20;
-// Blocks this large are aligned to huge pages and advised to use them: a tree is written
-// once into fresh memory, and huge pages take 512 times fewer faults.
-constexpr size_t kHugePage = 2u << 20;
-constexpr size_t kHugeBlock = 2 * kHugePage;
+constexpr size_t kMinStep = 64u << 10;
+constexpr size_t kMaxStep = 64u << 20;
+constexpr size_t kMinRange = 1u << 20;
+constexpr size_t kHugeFrom = 4u << 20;
 
 size_t RoundUp(size_t n, size_t to) {
     return (n + to - 1) / to * to;
 }
 
-size_t BlockAlignment(size_t bytes) {
-    return bytes >= kHugeBlock ? kHugePage : alignof(std::max_align_t);
-}
-
 }  // namespace
 
-struct CNodeArena::Block {
-    Block* pNext;
-    size_t nBytes;  // the whole allocation, header included
-};
-
 CNodeArena::CNodeArena(size_t inputSize, size_t limit)
-    : m_nNextBlock(RoundUp(std::clamp(inputSize, kMinBlock, kMaxBlock / 2), kMinBlock)),
-      m_nLimit(limit) {}
+    : m_nStep(RoundUp(std::clamp(inputSize, kMinStep, kMaxStep), kMinStep)), m_nLimit(limit) {}
 
 CNodeArena::~CNodeArena() {
     Release();
 }
 
 void CNodeArena::Release() {
-    while (m_pBlocks != nullptr) {
-        Block* block = m_pBlocks;
-        m_pBlocks = block->pNext;
-        const size_t bytes = block->nBytes;
-        block->~Block();
-        ::operator delete (static_cast<void*>(block), std::align_val_t{BlockAlignment(bytes)});
-        m_nCharged -= bytes;
+    if (m_nBase != 0) {
+        ::munmap(reinterpret_cast<void*>(m_nBase), m_nRange);
+        m_nCharged -= m_nEnd - m_nBase;
     }
-    m_nCur = 0;
-    m_nEnd = 0;
+    m_nBase = m_nCur = m_nEnd = 0;
+    m_nRange = 0;
 }
 
 void CNodeArena::Charge(size_t bytes) {
@@ -55,40 +41,41 @@ void CNodeArena::Charge(size_t bytes) {
     m_nCharged += bytes;
 }
 
-CNodeArena::Block* CNodeArena::NewBlock(size_t size, size_t align, size_t wanted) {
-    const size_t header = RoundUp(sizeof(Block), std::max(align, alignof(Block)));
-    const size_t needed = header + size;
-    const size_t room = m_nLimit - std::min(m_nLimit, m_nCharged);
-    // Near the limit a smaller block still serves; Charge refuses one that does not fit.
-    size_t bytes = std::max(needed, std::min(wanted, room));
-    if (bytes >= kHugeBlock)
-        bytes = std::max(needed, std::min(RoundUp(bytes, kHugePage), room));
-    Charge(bytes);
-    void* memory = nullptr;
-    try {
-        memory = ::operator new (bytes, std::align_val_t{BlockAlignment(bytes)});
-    } catch (...) {
-        Refund(bytes);
-        throw;
+void CNodeArena::Reserve() {
+    // Address space only: pages are taken as the tree is written. Where the system will not
+    // reserve that much, a smaller range still serves a smaller tree.
+    size_t range = RoundUp(std::clamp(m_nLimit, kMinRange, kMaxRange), kMinRange);
+    for (;;) {
+        void* p = ::mmap(nullptr, range, PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p != MAP_FAILED) {
+            m_nBase = m_nCur = m_nEnd = reinterpret_cast<std::uintptr_t>(p);
+            m_nRange = range;
+            // A tree is written once into fresh memory, and huge pages take 512 times fewer
+            // faults; small trees (most parses) keep to normal pages at the start.
+            if (range > kHugeFrom)
+                AdviseHugePages(static_cast<char*>(p) + kHugeFrom, range - kHugeFrom);
+            return;
+        }
+        if (range <= kMinRange)
+            throw std::bad_alloc();
+        range /= 2;
     }
-    AdviseHugePages(memory, bytes);
-    auto* block = ::new (memory) Block{m_pBlocks, bytes};
-    m_pBlocks = block;
-    return block;
 }
 
 void* CNodeArena::AllocateSlow(size_t size, size_t align) {
-    const size_t header = RoundUp(sizeof(Block), std::max(align, alignof(Block)));
-    // A value much larger than a shared block (the piece values) gets a block of its own,
-    // and the current block keeps serving the small ones.
-    if (size > m_nNextBlock / 4) {
-        Block* block = NewBlock(size, align, 0);
-        return reinterpret_cast<char*>(block) + header;
-    }
-    Block* block = NewBlock(size, align, m_nNextBlock);
-    m_nNextBlock = std::min(m_nNextBlock * 2, kMaxBlock);
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    m_nCur = begin + header + size;
-    m_nEnd = begin + block->nBytes;
-    return reinterpret_cast<void*>(begin + header);
+    if (m_nBase == 0)
+        Reserve();
+    const std::uintptr_t at = (m_nCur + align - 1) & ~(std::uintptr_t{align} - 1);
+    const std::uintptr_t limitOfRange = m_nBase + m_nRange;
+    if (size > limitOfRange - std::min(limitOfRange, at))
+        throw std::bad_alloc();
+    // The part in use grows in steps that double, each counted against the limit before use.
+    std::uintptr_t end = std::min(limitOfRange, std::max(at + size, m_nEnd + m_nStep));
+    end = std::min(limitOfRange, RoundUp(end, kMinStep));
+    Charge(end - m_nEnd);
+    m_nEnd = end;
+    m_nStep = std::min(m_nStep * 2, kMaxStep);
+    m_nCur = at + size;
+    return reinterpret_cast<void*>(at);
 }

@@ -39,8 +39,9 @@ public:
     void SetElementAt(std::int64_t pos) { m_nElementAt = pos; }
 
     CNodeArena& Arena() { return m_arena; }
-    CParseStack<CNodePtr>& PendingElements() { return m_pendingElements; }
-    CParseStack<CMapEntry>& PendingEntries() { return m_pendingEntries; }
+    // Elements by their place in the arena (CNodeArena::IndexOf), 4 bytes each.
+    CParseStack<std::uint32_t>& PendingElements() { return m_pendingElements; }
+    CParseStack<CPendingEntry>& PendingEntries() { return m_pendingEntries; }
     // The shared node of the empty string read in `parsedLen` bytes (1 to 33), or null.
     CNodeStr*& EmptyString(std::int64_t parsedLen) { return m_emptyStrings[parsedLen]; }
     // Where a recent string node of up to kMaxSharedLen bytes is kept for sharing, by a hash
@@ -62,8 +63,8 @@ private:
     std::int64_t m_nTooDeepAt = -1;
     std::int64_t m_nElementAt = 0;
     CNodeArena& m_arena;
-    CParseStack<CNodePtr> m_pendingElements;
-    CParseStack<CMapEntry> m_pendingEntries;
+    CParseStack<std::uint32_t> m_pendingElements;
+    CParseStack<CPendingEntry> m_pendingEntries;
     // 256 slots, by the hash's top bits: small enough to stay in the nearest cache, and
     // folder names repeat within neighbouring paths.
     static constexpr int kSlotShift = 64 - 8;
