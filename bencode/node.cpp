@@ -19,20 +19,20 @@ bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// strtol-like conversion of [begin, begin + count): white space, sign, digits; the
-// accumulation wraps (unsigned arithmetic), as the integer width demands.
+// strtol-like conversion of `count` bytes at `text` (all inside the input): white space,
+// sign, digits; the accumulation wraps (unsigned arithmetic), as the integer width demands.
 template <class Unsigned>
-Unsigned ConvertNumber(const CParseInput& in, std::int64_t begin, std::int64_t count) {
+Unsigned ConvertNumber(const char* text, std::int64_t count) {
     std::int64_t i = 0;
-    while (i < count && IsSpace(in.At(begin + i))) ++i;
+    while (i < count && IsSpace(text[i])) ++i;
     bool negative = false;
-    if (i < count && (in.At(begin + i) == '+' || in.At(begin + i) == '-')) {
-        negative = in.At(begin + i) == '-';
+    if (i < count && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
         ++i;
     }
     Unsigned value = 0;
     for (; i < count; ++i) {
-        char c = in.At(begin + i);
+        const char c = text[i];
         if (c < '0' || c > '9')
             break;
         value = static_cast<Unsigned>(value * 10u + static_cast<Unsigned>(c - '0'));
@@ -53,22 +53,39 @@ struct StrSpan {
     std::int64_t parsedLen;
 };
 
-StrSpan ScanString(const CParseInput& in, std::int64_t pos) {
-    constexpr std::int64_t kMaxLengthText = 32;
-    std::int64_t k = 0;
-    while (k < kMaxLengthText) {
-        char c = in.At(pos + k);
-        if (c == ':' || c == '\0')
-            break;
-        ++k;
-    }
-    auto declared = static_cast<std::int32_t>(ConvertNumber<std::uint32_t>(in, pos, k));
-    std::int64_t dataBegin = pos + k + 1;
-    std::int64_t remaining = std::max<std::int64_t>(0, in.Size() - dataBegin);
+StrSpan Span(const CParseInput& in, std::int64_t pos, std::int64_t k, std::int32_t declared) {
+    const std::int64_t dataBegin = pos + k + 1;
+    const std::int64_t remaining = std::max<std::int64_t>(0, in.Size() - dataBegin);
     std::int32_t len = declared;
     if (declared < 0 || declared > remaining)
         len = static_cast<std::int32_t>(remaining);
     return {dataBegin, len, k + 1 + len};
+}
+
+StrSpan ScanString(const CParseInput& in, std::int64_t pos) {
+    constexpr std::int64_t kMaxLengthText = 32;
+    // Digits and a colon, well inside the input (nearly every string): the direct way, with
+    // the same result as the general one below.
+    if (pos >= 0 && pos + kMaxLengthText < in.Size()) {
+        const char* p = in.Data() + pos;
+        std::uint32_t value = 0;
+        std::int64_t k = 0;
+        while (k < kMaxLengthText && p[k] >= '0' && p[k] <= '9') {
+            value = value * 10u + static_cast<std::uint32_t>(p[k] - '0');
+            ++k;
+        }
+        if (k < kMaxLengthText && p[k] == ':')
+            return Span(in, pos, k, static_cast<std::int32_t>(value));
+    }
+    std::int64_t k = 0;
+    while (k < kMaxLengthText) {
+        const char c = in.At(pos + k);
+        if (c == ':' || c == '\0')
+            break;
+        ++k;
+    }
+    const char* text = in.Data() + (k > 0 ? pos : 0);
+    return Span(in, pos, k, static_cast<std::int32_t>(ConvertNumber<std::uint32_t>(text, k)));
 }
 
 template <class Word>
@@ -156,13 +173,19 @@ bool CNodeInt::Parse(CParseInput& in, std::int64_t pos, int /*depth*/) {
         return false;
     constexpr std::int64_t kMaxText = 63;
     std::int64_t k = 1;
-    while (k <= kMaxText) {
-        char c = in.At(pos + k);
-        if (c == 'e' || c == '\0')
-            break;
-        ++k;
+    if (pos + kMaxText < in.Size()) {
+        const char* p = in.Data() + pos;
+        while (k <= kMaxText && p[k] != 'e' && p[k] != '\0') ++k;
+    } else {
+        while (k <= kMaxText) {
+            const char c = in.At(pos + k);
+            if (c == 'e' || c == '\0')
+                break;
+            ++k;
+        }
     }
-    m_nValue = static_cast<std::int64_t>(ConvertNumber<std::uint64_t>(in, pos + 1, k - 1));
+    const char* text = in.Data() + (k > 1 ? pos + 1 : 0);
+    m_nValue = static_cast<std::int64_t>(ConvertNumber<std::uint64_t>(text, k - 1));
     m_nParsedLen = ToParsedLen(k + 1);
     return true;
 }
