@@ -266,6 +266,20 @@ bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
     return true;
 }
 
+CTreeOwner::~CTreeOwner() {
+    reset();
+}
+
+void CTreeOwner::reset() {
+    reset(nullptr);
+}
+
+void CTreeOwner::reset(std::unique_ptr<CNodeTree> tree) {
+    std::unique_ptr<CNodeTree> old(get());
+    CNodeTree* raw = tree.release();
+    std::memcpy(m_bytes, &raw, sizeof raw);
+}
+
 CNodeDict::CNodeDict() {
     m_strClassName = "CNodeDict";
 }
@@ -285,7 +299,7 @@ bool CNodeDict::Parse(const char* data, size_t size, const CParseLimits& limits)
     RemoveAll();
     CParseStatus status;
     try {
-        m_pTree = std::make_unique<CNodeTree>(size, limits.nMaxMemory);
+        m_pTree.reset(std::make_unique<CNodeTree>(size, limits.nMaxMemory));
         if (data == nullptr) {
             status.failure = EParseFailure::kNoInput;
         } else {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <ostream>
@@ -17,6 +18,30 @@
 
 class CParseInput;  // the state of one parse (bencode/parse_state.h)
 class CNodeTree;    // what a root owns: the tree's memory and the record of its parse
+
+// The owner of a root's tree: a unique pointer kept at 4-byte alignment (as bytes), so that
+// the dictionaries below the root, which hold a null one, stay small.
+class CTreeOwner {
+public:
+    CTreeOwner() = default;
+    ~CTreeOwner();
+    CTreeOwner(const CTreeOwner&) = delete;
+    CTreeOwner& operator=(const CTreeOwner&) = delete;
+
+    CNodeTree* get() const {
+        CNodeTree* tree = nullptr;
+        std::memcpy(&tree, m_bytes, sizeof tree);
+        return tree;
+    }
+    CNodeTree* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    // Destroys the tree held, then holds `tree` (or none).
+    void reset(std::unique_ptr<CNodeTree> tree);
+    void reset();
+
+private:
+    unsigned char m_bytes[sizeof(CNodeTree*)] = {};
+};
 
 // The class name of a node: one of the fixed texts "INode", "CNodeInt", "CNodeStr",
 // "CNodeList" and "CNodeDict". It compares and converts like that text but is held in one
@@ -164,10 +189,10 @@ public:
     CMapStringToPtr m_map;
 
 private:
-    std::unique_ptr<CNodeTree> m_pTree;  // a root's; null below the root
+    CTreeOwner m_pTree;  // a root's; null below the root
 };
 
-static_assert(sizeof(CNodeStr) <= 12, "string nodes are the most numerous");
+static_assert(sizeof(CNodeStr) <= 12 && sizeof(CNodeDict) <= 28, "nodes are many");
 static_assert(std::is_trivially_destructible_v<CNodeInt> &&
               std::is_trivially_destructible_v<CNodeStr> &&
               std::is_trivially_destructible_v<CNodeList> &&
