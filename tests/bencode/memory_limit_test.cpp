@@ -208,6 +208,28 @@ TEST(DefaultLimitTest, FollowsTheMachineNotTheInput) {
 }
 
 #ifndef QF_SANITIZED
+// A real shape at the file size limit: 21 million one-byte files in about 504 MB. Too slow
+// for the sanitizer build.
+TEST(MemoryLimitTest, TwentyOneMillionFilesLoad) {
+    constexpr size_t kFiles = 21'000'000;
+    const std::string unit = "d6:lengthi1e4:pathl1:xee";
+    std::string input = "d8:announce14:http://t.x/ann4:infod5:filesl";
+    input.reserve(kFiles * unit.size() + 128);
+    for (size_t i = 0; i < kFiles; ++i) input += unit;
+    input += "e4:name3:abc12:piece lengthi16384e6:pieces20:01234567890123456789ee";
+    CNodeDict root;
+    ASSERT_TRUE(root.Parse(input));
+    const auto* info = LookupAs<CNodeDict>(root, "info");
+    ASSERT_NE(info, nullptr);
+    const auto* files = LookupAs<CNodeList>(*info, "files");
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->m_list.size(), kFiles);
+    const auto* last = NodeAs<CNodeDict>(files->m_list.back().get());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(LookupAs<CNodeInt>(*last, "length")->m_nValue, 1);
+    EXPECT_EQ(LookupAs<CNodeStr>(*info, "name")->View(), "abc");
+}
+
 // The system refusing memory (here: a small address space) fails the parse like the limit
 // does, instead of ending the program. The sanitizers' allocator reports instead of throwing.
 TEST(MemoryLimitTest, MemoryRefusedByTheSystemFailsTheParse) {
