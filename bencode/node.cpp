@@ -120,6 +120,24 @@ std::uint64_t HashShort(std::string_view bytes) {
     return Mix(hash, byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16);
 }
 
+// The bytes up to the first NUL; keys are short, so a plain loop beats a library call.
+std::string_view UpToNul(std::string_view bytes) {
+    size_t n = 0;
+    while (n < bytes.size() && bytes[n] != '\0') ++n;
+    return bytes.substr(0, n);
+}
+
+// Equality of two strings of at most CParseInput::kMaxSharedLen bytes.
+bool SameShort(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
 // Whether a container that starts at nesting level `depth` may be parsed; beyond the limit
 // the whole parse is marked failed.
 bool EnterContainer(CParseInput& in, std::int64_t pos, int depth) {
@@ -212,7 +230,7 @@ CNodeStr* CNodeStr::ParseNew(CParseInput& in, std::int64_t pos) {
         const std::uint64_t hash = HashShort(bytes) ^ static_cast<std::uint64_t>(span.parsedLen);
         CParseInput::RecentSlot& slot = in.RecentString(hash);
         if (slot.pNode != nullptr && slot.nHash == hash &&
-            slot.pNode->m_nParsedLen == span.parsedLen && slot.pNode->View() == bytes) {
+            slot.pNode->m_nParsedLen == span.parsedLen && SameShort(slot.pNode->View(), bytes)) {
             return slot.pNode;
         }
         slot.nHash = hash;
@@ -346,7 +364,7 @@ bool CNodeDict::Parse(CParseInput& in, std::int64_t pos, int depth) {
             at += value->m_nParsedLen;
             std::string_view keyBytes(in.Data() + (key.len > 0 ? key.dataBegin : 0),
                                       static_cast<size_t>(key.len));
-            keyBytes = keyBytes.substr(0, keyBytes.find('\0'));
+            keyBytes = UpToNul(keyBytes);
             pending.push_back({keyBytes.data(), static_cast<std::uint32_t>(keyBytes.size()),
                                in.Arena().IndexOf(value)});
         }
