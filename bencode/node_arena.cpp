@@ -20,7 +20,9 @@ size_t RoundUp(size_t n, size_t to) {
 }  // namespace
 
 CNodeArena::CNodeArena(size_t inputSize, size_t limit)
-    : m_nStep(RoundUp(std::clamp(inputSize, kMinStep, kMaxStep), kMinStep)), m_nLimit(limit) {}
+    : m_nStep(RoundUp(std::clamp(inputSize, kMinStep, kMaxStep), kMinStep)),
+      m_nInputSize(inputSize),
+      m_nLimit(limit) {}
 
 CNodeArena::~CNodeArena() {
     Release();
@@ -44,7 +46,12 @@ void CNodeArena::Charge(size_t bytes) {
 void CNodeArena::Reserve() {
     // Address space only: pages are taken as the tree is written. Where the system will not
     // reserve that much, a smaller range still serves a smaller tree.
-    size_t range = RoundUp(std::clamp(m_nLimit, kMinRange, kMaxRange), kMinRange);
+    // The densest trees (one empty dictionary per two bytes) take about 16 bytes per input
+    // byte; a small input needs no large range, which costs time to map and unmap.
+    const size_t needed = m_nInputSize >= kMaxRange / kMaxPerInputByte
+                              ? kMaxRange
+                              : kMaxPerInputByte * m_nInputSize + kMinRange;
+    size_t range = RoundUp(std::clamp(std::min(m_nLimit, needed), kMinRange, kMaxRange), kMinRange);
     for (;;) {
         void* p = ::mmap(nullptr, range, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

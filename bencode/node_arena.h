@@ -29,9 +29,10 @@ public:
     // The largest range: 32-bit distances counted in 4-byte units reach 8 GiB either way.
     static constexpr size_t kMaxRange = size_t{8} << 30;
 
-    // `inputSize` sizes the first step of the range in use (a tree takes a few times its
-    // input); `limit` bounds the parse's memory.
+    // `inputSize` sizes the range (no tree takes more than kMaxPerInputByte times its input)
+    // and its first step in use; `limit` bounds the parse's memory.
     CNodeArena(size_t inputSize, size_t limit);
+    static constexpr size_t kMaxPerInputByte = 32;
     ~CNodeArena();
     CNodeArena(const CNodeArena&) = delete;
     CNodeArena& operator=(const CNodeArena&) = delete;
@@ -79,6 +80,7 @@ private:
     std::uintptr_t m_nCur = 0;  // next free byte
     std::uintptr_t m_nEnd = 0;  // end of the part in use (counted)
     size_t m_nStep;             // the next growth of that part
+    size_t m_nInputSize;
     size_t m_nCharged = 0;
     size_t m_nLimit;
 };
