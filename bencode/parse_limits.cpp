@@ -35,7 +35,7 @@ size_t ReadLimitFile(const std::string& path) {
 
 // The memory limit of this process's control group (v2 memory.max, or v1
 // memory.limit_in_bytes), or 0 when there is none.
-size_t CgroupMemoryMax() {
+size_t CgroupMemoryMax() try {
     std::ifstream cgroup("/proc/self/cgroup");
     std::string line;
     size_t v2 = 0;
@@ -55,6 +55,8 @@ size_t CgroupMemoryMax() {
     if (v1 >= (size_t{1} << 62))
         v1 = 0;
     return v2 != 0 ? v2 : v1;
+} catch (...) {
+    return 0;  // memory ran out already: the address-space limit and the parse still hold
 }
 
 // What the machine holds: physical memory, and the control group's limit (0: none). Neither
@@ -78,7 +80,7 @@ size_t AddressSpaceLimit() {
 
 }  // namespace
 
-size_t DefaultParseMemory() {
+size_t DefaultParseMemory() noexcept {
     const size_t physical = Machine().nPhysical;
     // Half the memory leaves room for the document built from the tree and for the rest of
     // the machine; the floor keeps small machines from refusing what they can still hold.

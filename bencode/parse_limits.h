@@ -7,7 +7,7 @@
 // (never less than a floor of a few GiB, never more than the memory itself), lowered to a
 // share of the address-space limit and of the control group's memory limit when those are
 // set. A tree that would outgrow it is one the machine could not hold beside the program.
-size_t DefaultParseMemory();
+size_t DefaultParseMemory() noexcept;
 
 // The limits of one parse. Only hostile input comes near either of them.
 struct CParseLimits {
