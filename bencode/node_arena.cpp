@@ -12,6 +12,7 @@ constexpr size_t kMinStep = 64u << 10;
 constexpr size_t kMaxStep = 64u << 20;
 constexpr size_t kMinRange = 1u << 20;
 constexpr size_t kHugeFrom = 4u << 20;
+constexpr size_t kHugePage = 2u << 20;
 
 size_t RoundUp(size_t n, size_t to) {
     return (n + to - 1) / to * to;
@@ -55,13 +56,30 @@ void CNodeArena::Reserve() {
     for (;;) {
         void* p = ::mmap(nullptr, range, PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        // A range of whole huge pages that starts on one gets them from its first byte.
+        if (p != MAP_FAILED && range >= 2 * kHugePage &&
+            reinterpret_cast<std::uintptr_t>(p) % kHugePage != 0) {
+            ::munmap(p, range);
+            p = ::mmap(nullptr, range + kHugePage, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (p != MAP_FAILED) {
+                const auto begin = reinterpret_cast<std::uintptr_t>(p);
+                const std::uintptr_t aligned = RoundUp(begin, kHugePage);
+                if (aligned > begin)
+                    ::munmap(p, aligned - begin);
+                if (aligned + range < begin + range + kHugePage)
+                    ::munmap(reinterpret_cast<void*>(aligned + range), begin + kHugePage - aligned);
+                p = reinterpret_cast<void*>(aligned);
+            }
+        }
         if (p != MAP_FAILED) {
             m_nBase = m_nCur = m_nEnd = reinterpret_cast<std::uintptr_t>(p);
             m_nRange = range;
             // A tree is written once into fresh memory, and huge pages take 512 times fewer
             // faults; small trees (most parses) keep to normal pages at the start.
-            if (range > kHugeFrom)
-                AdviseHugePages(static_cast<char*>(p) + kHugeFrom, range - kHugeFrom);
+            const size_t from = m_nInputSize >= kHugeFrom ? 0 : kHugeFrom;
+            if (range > from)
+                AdviseHugePages(static_cast<char*>(p) + from, range - from);
             return;
         }
         if (range <= kMinRange)
