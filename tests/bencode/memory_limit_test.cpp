@@ -197,12 +197,18 @@ TEST(DefaultLimitTest, FollowsTheMachineNotTheInput) {
     const size_t limit = DefaultParseMemory();
     EXPECT_LE(limit, physical);
     EXPECT_GE(limit, std::min(physical, size_t{4} << 30));
-    // A lower address-space limit lowers it (in a child, not to bind this process).
+    // A lower address-space limit lowers it to half (in a child, not to bind this process;
+    // the old limit comes back before the child goes on).
     const ChildResult child = RunInChild([] {
-        rlimit as{size_t{1} << 40, RLIM_INFINITY};
-        ::getrlimit(RLIMIT_AS, &as);
-        as.rlim_cur = std::min<rlim_t>(as.rlim_max, rlim_t{1} << 40);
-        return ::setrlimit(RLIMIT_AS, &as) == 0 && DefaultParseMemory() <= (size_t{1} << 39);
+        rlimit old{};
+        ::getrlimit(RLIMIT_AS, &old);
+        rlimit low = old;
+        low.rlim_cur = std::min<rlim_t>(old.rlim_max, rlim_t{2} << 30);
+        if (::setrlimit(RLIMIT_AS, &low) != 0)
+            return false;
+        const size_t limit = DefaultParseMemory();
+        ::setrlimit(RLIMIT_AS, &old);
+        return limit == std::min<size_t>(low.rlim_cur / 2, DefaultParseMemory());
     });
     EXPECT_TRUE(child.ok);
 }
