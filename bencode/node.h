@@ -2,48 +2,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
+#include <type_traits>
 
 #include "bencode/node_arena.h"
 #include "bencode/node_array.h"
 #include "bencode/node_map.h"
+#include "bencode/parse_limits.h"
 #include "platform/cstring.h"
 
-// The bytes being parsed. A read at or beyond the end yields NUL; nothing outside the
-// input is touched. It also carries what the whole parse shares: the nesting limit, the
-// tree's arena, and the stacks on which containers gather their elements until their end.
-class CParseInput {
+class CParseInput;  // the state of one parse (bencode/parse_state.h)
+class CNodeTree;    // what a root owns: the tree's memory and the record of its parse
+
+// The owner of a root's tree: a unique pointer kept at 4-byte alignment (as bytes), so that
+// the dictionaries below the root, which hold a null one, stay small.
+class CTreeOwner {
 public:
-    // Nesting deeper than this (no real torrent comes close) fails the root's parse.
-    static constexpr int kMaxDepth = 256;
+    CTreeOwner() = default;
+    ~CTreeOwner();
+    CTreeOwner(const CTreeOwner&) = delete;
+    CTreeOwner& operator=(const CTreeOwner&) = delete;
 
-    CParseInput(const char* data, size_t size, CNodeArena& arena);
-
-    char At(std::int64_t pos) const { return pos >= 0 && pos < m_size ? m_data[pos] : '\0'; }
-    std::int64_t Size() const { return m_size; }
-    const char* Data() const { return m_data; }
-
-    bool TooDeep() const { return m_tooDeep; }
-    void MarkTooDeep() { m_tooDeep = true; }
-    // Too deep, or the tree outgrew its arena's budget: the root's parse fails.
-    bool Stopped() const { return m_tooDeep || m_arena.OverBudget(); }
-
-    CNodeArena& Arena() { return m_arena; }
-    std::vector<CNodePtr>& PendingElements() { return m_pendingElements; }
-    std::vector<CMapEntry>& PendingEntries() { return m_pendingEntries; }
+    CNodeTree* get() const {
+        CNodeTree* tree = nullptr;
+        std::memcpy(&tree, m_bytes, sizeof tree);
+        return tree;
+    }
+    CNodeTree* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    // Destroys the tree held, then holds `tree` (or none).
+    void reset(std::unique_ptr<CNodeTree> tree);
+    void reset();
 
 private:
-    const char* m_data;
-    std::int64_t m_size;
-    bool m_tooDeep = false;
-    CNodeArena& m_arena;
-    std::vector<CNodePtr> m_pendingElements;
-    std::vector<CMapEntry> m_pendingEntries;
+    unsigned char m_bytes[sizeof(CNodeTree*)] = {};
 };
 
 // The class name of a node: one of the fixed texts "INode", "CNodeInt", "CNodeStr",
@@ -86,44 +83,57 @@ private:
 };
 
 // A bencoded value. The kind is told by the class name text ("CNodeInt", "CNodeStr",
-// "CNodeList", "CNodeDict"), compared exactly.
+// "CNodeList", "CNodeDict"), compared exactly: it is the only type tag, so nodes carry no
+// virtual table (a large torrent has millions of them). Nodes below a root live in its
+// tree's arena and are never destroyed one by one (kArenaPlaceable); nothing deletes a node
+// through INode.
 class INode {
 public:
-    virtual ~INode() = default;
-    // Parses the value that begins at `pos`; `depth` is the nesting level of this value.
-    virtual bool Parse(CParseInput& in, std::int64_t pos, int depth) = 0;
-
     CString GetClassName() const { return m_strClassName; }
 
     std::int32_t m_nParsedLen = 0;
     CClassName m_strClassName = "INode";
+
+protected:
+    INode() = default;
+    ~INode() = default;
 };
 
 class CNodeInt : public INode {
 public:
     CNodeInt();
-    bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    // Parses the value that begins at `pos`; `depth` is the nesting level of this value.
+    bool Parse(CParseInput& in, std::int64_t pos, int depth);
 
     std::int64_t m_nValue = 0;
 };
 
-// The buffer of a byte string: a plain pointer to the bytes, which live in the tree's arena.
+// The buffer of a byte string: the bytes live in the tree's arena right behind their node,
+// and this holds their distance from itself (0: no buffer). It takes one byte, which sits in
+// the padding behind INode's fields, so a string node takes 12 bytes.
 class CStrBuffer {
 public:
-    char* get() const { return m_p; }
-    explicit operator bool() const { return m_p != nullptr; }
-    char& operator[](size_t i) const { return m_p[i]; }
-    friend bool operator==(const CStrBuffer& a, std::nullptr_t) { return a.m_p == nullptr; }
+    char* get() const {
+        return m_nOffset == 0 ? nullptr
+                              : const_cast<char*>(reinterpret_cast<const char*>(this) + m_nOffset);
+    }
+    explicit operator bool() const { return m_nOffset != 0; }
+    char& operator[](size_t i) const { return get()[i]; }
+    friend bool operator==(const CStrBuffer& a, std::nullptr_t) { return a.m_nOffset == 0; }
 
 private:
     friend class CNodeStr;
-    char* m_p = nullptr;
+    std::uint8_t m_nOffset = 0;
 };
 
 class CNodeStr : public INode {
 public:
     CNodeStr();
-    bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    // Makes the node for the byte string (or stray bytes) at `pos` in the tree's arena, with
+    // its bytes behind it. Nodes never change after the parse, so equal short strings may be
+    // one shared node: a stray byte, or a folder name repeated in every path, costs no node
+    // of its own.
+    static CNodeStr* ParseNew(CParseInput& in, std::int64_t pos);
     // Lets go of the bytes (their memory stays with the arena).
     void FreeData();
 
@@ -142,35 +152,51 @@ public:
 class CNodeList : public INode {
 public:
     CNodeList();
-    bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    bool Parse(CParseInput& in, std::int64_t pos, int depth);
     // Empties the list (the children's memory stays with the arena).
     void RemoveAll();
 
     CNodeArray<CNodePtr> m_list;  // in input order
 };
 
+// A dictionary. The caller's own dictionary becomes the root of a tree when its public
+// Parse runs: it then owns the tree (CNodeTree: the arena of every node below it, and the
+// record of the parse). Dictionaries inside the tree are made by the parser and own nothing.
 class CNodeDict : public INode {
 public:
     CNodeDict();
-    ~CNodeDict() override;
+    ~CNodeDict();
+    CNodeDict(const CNodeDict&) = delete;
+    CNodeDict& operator=(const CNodeDict&) = delete;
+
     // Entry point for callers, on a root (a member or local of its owner): parses the
     // dictionary at the start of `size` bytes into a new tree that this root owns. False when
     // `data` is null, the first byte is not "d", the nesting is deeper than the limit, or the
-    // tree would take more memory than any real input needs (CNodeArena::BudgetFor); the
-    // dictionary is empty then.
-    bool Parse(const char* data, size_t size);
+    // parse would take more memory than the limit allows or the system gives; the dictionary
+    // is empty then. The input may be freed as soon as Parse returns.
+    bool Parse(const char* data, size_t size) { return Parse(data, size, CParseLimits()); }
+    bool Parse(const char* data, size_t size, const CParseLimits& limits);
     bool Parse(std::string_view input) { return Parse(input.data(), input.size()); }
-    bool Parse(CParseInput& in, std::int64_t pos, int depth) override;
+    bool Parse(CParseInput& in, std::int64_t pos, int depth);
 
     // Empties the dictionary; a root also releases the whole tree.
     void RemoveAll();
     INode* Lookup(std::string_view key) const { return m_map.Lookup(key); }
 
+    // How the last public Parse of this root ended (kNone before any, and after RemoveAll).
+    CParseStatus ParseStatus() const;
+
     CMapStringToPtr m_map;
 
 private:
-    std::unique_ptr<CNodeArena> m_pArena;  // the tree's memory; null below the root
+    CTreeOwner m_pTree;  // a root's; null below the root
 };
+
+static_assert(sizeof(CNodeStr) <= 12 && sizeof(CNodeDict) <= 28, "nodes are many");
+static_assert(std::is_trivially_destructible_v<CNodeInt> &&
+              std::is_trivially_destructible_v<CNodeStr> &&
+              std::is_trivially_destructible_v<CNodeList> &&
+              std::is_trivially_destructible_v<CMapStringToPtr>);
 
 // The node of `kind` stored under `key`, or null when the key is missing or holds
 // another kind.

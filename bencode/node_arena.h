@@ -3,16 +3,36 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 #include <utility>
 
-// The memory of one parsed tree: nodes, their bytes and their child arrays are carved from a
-// few large blocks in parse order and released together when the root lets the tree go.
-// Nothing carved from it is destroyed one by one, so only types whose destruction does
-// nothing that matters may live here.
+class CNodeDict;
+
+// What may live in the arena. Nothing carved from it is ever destroyed one by one: the
+// memory goes back all at once when the tree is let go. So a type placed there must be
+// trivially destructible, or have a destructor that does nothing for the objects the parser
+// makes. CNodeDict is the one such type: its destructor releases the tree only of a root, and
+// the parser's dictionaries are never roots (only CNodeDict::Parse on the caller's own
+// dictionary makes one).
+template <class T>
+inline constexpr bool kArenaPlaceable = std::is_trivially_destructible_v<T>;
+template <>
+inline constexpr bool kArenaPlaceable<CNodeDict> = true;
+
+// The memory of one parsed tree: one contiguous range of address space, reserved at the first
+// allocation and filled in parse order, so that nodes can refer to each other by 32-bit
+// distances (CNodePtr) and the whole tree goes back at once. It also keeps the account of the
+// whole parse: the range used so far and the parse's working stacks together may not exceed
+// the limit; past it, as when the system refuses memory, std::bad_alloc is thrown.
 class CNodeArena {
 public:
-    // `inputSize` sizes the first block (a tree takes a few times its input) and the budget.
-    explicit CNodeArena(size_t inputSize);
+    // The largest range: 32-bit distances counted in 4-byte units reach 8 GiB either way.
+    static constexpr size_t kMaxRange = size_t{8} << 30;
+
+    // `inputSize` sizes the range (no tree takes more than kMaxPerInputByte times its input)
+    // and its first step in use; `limit` bounds the parse's memory.
+    CNodeArena(size_t inputSize, size_t limit);
+    static constexpr size_t kMaxPerInputByte = 32;
     ~CNodeArena();
     CNodeArena(const CNodeArena&) = delete;
     CNodeArena& operator=(const CNodeArena&) = delete;
@@ -28,26 +48,39 @@ public:
 
     template <class T, class... Args>
     T* New(Args&&... args) {
+        static_assert(kArenaPlaceable<T>, "the arena never runs destructors");
         return ::new (Allocate(sizeof(T), alignof(T))) T(std::forward<Args>(args)...);
     }
 
-    // Bytes reserved from the system (blocks, whether touched or not).
-    size_t ReservedBytes() const { return m_nReserved; }
-    // Real trees take a few times their input; hostile bytes (one node per stray byte) can
-    // take fifty times. Past the budget the arena still serves, and the parse gives up.
-    bool OverBudget() const { return m_nReserved > m_nBudget; }
-    static size_t BudgetFor(size_t inputSize);
+    // A node's place as a 32-bit number (4-byte units from the range's start), for the
+    // parse's working stacks.
+    std::uint32_t IndexOf(const void* p) const {
+        return static_cast<std::uint32_t>((reinterpret_cast<std::uintptr_t>(p) - m_nBase) / 4);
+    }
+    void* AtIndex(std::uint32_t index) const {
+        return reinterpret_cast<void*>(m_nBase + std::uintptr_t{index} * 4);
+    }
+
+    // Gives the range back; what was carved from it is gone.
+    void Release();
+
+    // Memory the parse takes outside the range: counted, or std::bad_alloc past the limit.
+    void Charge(size_t bytes);
+    void Refund(size_t bytes) { m_nCharged -= bytes; }
+
+    // The range in use plus what was charged.
+    size_t UsedBytes() const { return m_nCharged; }
 
 private:
-    struct Block;
     void* AllocateSlow(size_t size, size_t align);
-    // A block with room for `size` bytes at alignment `align` behind its header.
-    Block* NewBlock(size_t size, size_t align);
+    void Reserve();
 
-    std::uintptr_t m_nCur = 0;  // free room of the current block
-    std::uintptr_t m_nEnd = 0;
-    Block* m_pBlocks = nullptr;  // every block, newest first
-    size_t m_nNextBlock;         // size of the next shared block
-    size_t m_nReserved = 0;
-    size_t m_nBudget;
+    std::uintptr_t m_nBase = 0;  // the reserved range
+    size_t m_nRange = 0;
+    std::uintptr_t m_nCur = 0;  // next free byte
+    std::uintptr_t m_nEnd = 0;  // end of the part in use (counted)
+    size_t m_nStep;             // the next growth of that part
+    size_t m_nInputSize;
+    size_t m_nCharged = 0;
+    size_t m_nLimit;
 };

@@ -2,29 +2,33 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 CMapKey::CMapKey(std::string_view key, CNodeArena& arena) {
-    if (key.size() < kTag) {
+    if (key.size() < kTag + 1) {
         std::memcpy(m_bytes, key.data(), key.size());
-        m_bytes[kTag] = static_cast<char>(key.size());
+        m_bytes[kTag] = static_cast<unsigned char>(kInline | key.size());
         return;
     }
-    auto* bytes = static_cast<char*>(arena.Allocate(key.size(), 1));
-    std::memcpy(bytes, key.data(), key.size());
-    auto len = static_cast<std::uint32_t>(key.size());
-    std::memcpy(m_bytes, &bytes, sizeof bytes);
-    std::memcpy(m_bytes + sizeof bytes, &len, sizeof len);
-    m_bytes[kTag] = kInArena;
+    auto* stored = static_cast<char*>(arena.Allocate(4 + key.size(), 4));
+    const auto len = static_cast<std::uint32_t>(key.size());
+    std::memcpy(stored, &len, sizeof len);
+    std::memcpy(stored + 4, key.data(), key.size());
+    const auto offset = static_cast<std::int32_t>((stored - reinterpret_cast<char*>(m_bytes)) / 4);
+    std::memcpy(m_bytes, &offset, sizeof offset);
 }
 
 std::string_view CMapKey::View() const {
-    if (m_bytes[kTag] != kInArena)
-        return std::string_view(m_bytes, static_cast<size_t>(m_bytes[kTag]));
-    const char* bytes = nullptr;
+    if ((m_bytes[kTag] & kInline) != 0) {
+        return std::string_view(reinterpret_cast<const char*>(m_bytes),
+                                static_cast<size_t>(m_bytes[kTag] & ~kInline));
+    }
+    std::int32_t offset = 0;
+    std::memcpy(&offset, m_bytes, sizeof offset);
+    const char* stored = reinterpret_cast<const char*>(m_bytes) + std::ptrdiff_t{offset} * 4;
     std::uint32_t len = 0;
-    std::memcpy(&bytes, m_bytes, sizeof bytes);
-    std::memcpy(&len, m_bytes + sizeof bytes, sizeof len);
-    return std::string_view(bytes, len);
+    std::memcpy(&len, stored, sizeof len);
+    return std::string_view(stored + 4, len);
 }
 
 INode* CMapStringToPtr::Lookup(std::string_view key) const {
@@ -41,32 +45,36 @@ INode* CMapStringToPtr::Lookup(std::string_view key) const {
     return nullptr;
 }
 
-void CMapStringToPtr::Assign(Entry* entries, size_t count, CNodeArena& arena) {
+void CMapStringToPtr::Assign(CPendingEntry* entries, size_t count, CNodeArena& arena) {
     m_entries.clear();
     size_t kept = 0;
     if (count <= kSortThreshold) {
         for (size_t i = 0; i < count; ++i) {
-            Entry* same = std::find_if(entries, entries + kept, [&](const Entry& e) {
-                return e.first.View() == entries[i].first.View();
-            });
+            CPendingEntry* same =
+                std::find_if(entries, entries + kept,
+                             [&](const CPendingEntry& e) { return e.Key() == entries[i].Key(); });
             if (same != entries + kept) {
-                same->second = entries[i].second;
+                same->nValue = entries[i].nValue;
             } else {
                 entries[kept++] = entries[i];
             }
         }
     } else {
         // Equal keys keep their input order, so the last of each run is the one that wins.
-        std::stable_sort(entries, entries + count, [](const Entry& a, const Entry& b) {
-            return a.first.View() < b.first.View();
-        });
+        std::stable_sort(
+            entries, entries + count,
+            [](const CPendingEntry& a, const CPendingEntry& b) { return a.Key() < b.Key(); });
         for (size_t i = 0; i < count; ++i) {
-            if (i + 1 < count && entries[i + 1].first.View() == entries[i].first.View())
+            if (i + 1 < count && entries[i + 1].Key() == entries[i].Key())
                 continue;
             entries[kept++] = entries[i];
         }
     }
-    m_entries.Append(entries, kept, arena);
+    auto* run = static_cast<Entry*>(m_entries.Create(kept, arena));
+    for (size_t i = 0; i < kept; ++i) {
+        auto* value = static_cast<INode*>(arena.AtIndex(entries[i].nValue));
+        ::new (run + i) Entry(entries[i].Key(), value, arena);
+    }
 }
 
 void CMapStringToPtr::RemoveAll() {

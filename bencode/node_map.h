@@ -12,12 +12,16 @@
 
 class INode;
 
-// A dictionary key's bytes in 16 bytes: keys of up to 14 bytes (nearly every key a torrent
-// defines) sit inside, longer ones in the tree's arena. Compares and converts like the text.
+// A dictionary key's bytes in 8 bytes: keys of up to 7 bytes (those of every file entry)
+// sit inside, longer ones in the tree's arena behind their length, at a distance counted like
+// CNodePtr's; so a key is made in its final place, never copied. Compares and converts like
+// the text.
 class CMapKey {
 public:
     CMapKey() = default;
     CMapKey(std::string_view key, CNodeArena& arena);
+    CMapKey(const CMapKey&) = delete;
+    CMapKey& operator=(const CMapKey&) = delete;
 
     std::string_view View() const;
     // The read-only text operations of std::string.
@@ -42,16 +46,29 @@ public:
     }
 
 private:
-    static constexpr size_t kTag = 15;        // inline length, or kInArena
-    static constexpr char kInArena = '\x7f';  // then bytes 0-7: pointer, 8-11: length
+    static constexpr size_t kTag = 7;  // kInline | length, or 0: bytes 0-3 hold the distance
+    static constexpr unsigned char kInline = 0x80;
 
-    char m_bytes[16] = {};
+    alignas(4) unsigned char m_bytes[8] = {};
 };
 
 // One key and its value, read as a pair: `for (const auto& [key, value] : dict.m_map)`.
 struct CMapEntry {
+    CMapEntry(std::string_view key, INode* value, CNodeArena& arena)
+        : first(key, arena), second(value) {}
+
     CMapKey first;
     CNodePtr second;
+};
+
+// An entry while its dictionary is open: the key's bytes in the input, and the value's place
+// in the arena (CNodeArena::IndexOf).
+struct CPendingEntry {
+    const char* pKey;
+    std::uint32_t nKeyLen;
+    std::uint32_t nValue;
+
+    std::string_view Key() const { return std::string_view(pKey, nKeyLen); }
 };
 
 // Map with exact byte-wise text keys (CMapStringToPtr's role) over entries in the tree's
@@ -65,7 +82,7 @@ public:
     // Takes the entries a parse gathered, in input order; of equal keys the last one wins
     // (the values it replaces stay in the arena until the tree is released). `entries` is
     // reordered on the way.
-    void Assign(Entry* entries, size_t count, CNodeArena& arena);
+    void Assign(CPendingEntry* entries, size_t count, CNodeArena& arena);
     // Forgets every entry.
     void RemoveAll();
     size_t GetCount() const { return m_entries.size(); }

@@ -63,16 +63,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CNodeDict root;
     bool ok = root.Parse(copy.get(), size);
     copy.reset();
+    const CParseStatus status = root.ParseStatus();
     if (!ok) {
         Check(root.m_map.IsEmpty());
+        // Inputs this small never reach the memory limit: only the first byte or the
+        // nesting can fail them.
+        const bool dict = size > 0 && data[0] == 'd';
+        Check(status.failure == (dict ? EParseFailure::kTooDeep : EParseFailure::kNotADictionary));
+        Check(status.nPosition >= 0 && status.nPosition < static_cast<std::int64_t>(size + 1));
         return 0;
     }
-    Check(size > 0 && data[0] == 'd');
+    Check(size > 0 && data[0] == 'd' && status.failure == EParseFailure::kNone);
     volatile std::uint64_t sink = Walk(root);
     (void)sink;
 
     // Parsing again replaces the content without leaking or reusing the old nodes.
     Check(root.Parse(reinterpret_cast<const char*>(data), size));
     sink = Walk(root);
+
+    // Under tight limits the parse succeeds with the same tree or fails whole, saying why.
+    CParseLimits tight;
+    tight.nMaxDepth = 3;
+    tight.nMaxMemory = 1u << 20;
+    CNodeDict small;
+    if (small.Parse(reinterpret_cast<const char*>(data), size, tight)) {
+        Check(small.m_nParsedLen == root.m_nParsedLen &&
+              small.m_map.GetCount() == root.m_map.GetCount());
+        sink = Walk(small);
+    } else {
+        const EParseFailure failure = small.ParseStatus().failure;
+        Check(small.m_map.IsEmpty() && small.m_nParsedLen == 0 &&
+              (failure == EParseFailure::kTooDeep || failure == EParseFailure::kOutOfMemory));
+    }
     return 0;
 }

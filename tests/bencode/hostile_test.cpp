@@ -70,19 +70,6 @@ TEST(HostileInputTest, MegabyteOfShortElements) {
     EXPECT_GT(CheckTree(root), 3 * 100000);
 }
 
-// A stray byte is a node of its own, some fifty times its size: such a tree outgrows what
-// any real input needs and the parse gives up whole, before memory runs out.
-TEST(HostileInputTest, TreeBeyondTheMemoryBudgetFailsWhole) {
-    std::string input = "d1:al" + std::string(8 << 20, ':');
-    CNodeDict root;
-    EXPECT_FALSE(ParseExact(root, input));
-    EXPECT_EQ(DumpTree(root), "{}");
-    // Real shapes of the same size stay far inside it.
-    std::string files = "d5:filesl";
-    while (files.size() < (8 << 20)) files += "d6:lengthi123456e4:pathl3:dir8:file.txtee";
-    EXPECT_TRUE(ParseExact(root, files));
-}
-
 TEST(HostileInputTest, HugeAndNegativeLengthsStayInsideTheInput) {
     const std::string cases[] = {
         "d1:a2147483647:",

@@ -166,6 +166,24 @@ TEST(NodeStrTest, EmptyStringOwnsOneNulByte) {
     EXPECT_EQ(s->m_pData[0], '\0');
 }
 
+TEST(NodeStrTest, EqualStringsKeepTheirOwnParsedLengths) {
+    // Equal bytes read through different length texts, and stray bytes of different widths.
+    CNodeDict root;
+    ASSERT_TRUE(ParseExact(root, "d1:al1:x01:x1:xx::0:2:xye"));
+    const auto* list = LookupAs<CNodeList>(root, "a");
+    ASSERT_NE(list, nullptr);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"x", 3}, {"x", 4}, {"x", 3}, {"", 2}, {"", 1}, {"", 2}, {"xy", 4}};
+    ASSERT_EQ(list->m_list.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto* s = NodeAs<CNodeStr>(list->m_list[i].get());
+        ASSERT_NE(s, nullptr) << i;
+        EXPECT_EQ(s->View(), expected[i].first) << i;
+        EXPECT_EQ(s->m_nParsedLen, expected[i].second) << i;
+        EXPECT_EQ(s->m_pData[s->m_nLen], '\0') << i;
+    }
+}
+
 TEST(NodeStrTest, LargeBinaryStringIsCopiedWhole) {
     std::string pieces(1 << 20, '\0');
     for (size_t i = 0; i < pieces.size(); ++i) pieces[i] = static_cast<char>(i * 7 % 251);
