@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "bencode/node.h"
+#include "bencode/parse_limits.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ public:
     }
 
     size_t List(size_t pos, int depth, bool checkKeys) const {
-        if (depth > CParseInput::kMaxDepth)
+        if (depth > CParseLimits::kDefaultMaxDepth)
             return kFail;
         size_t at = pos + 1;
         while (at < m_in.size() && m_in[at] != 'e') {
@@ -90,7 +90,7 @@ public:
     }
 
     size_t Dict(size_t pos, int depth, bool checkKeys) const {
-        if (depth > CParseInput::kMaxDepth)
+        if (depth > CParseLimits::kDefaultMaxDepth)
             return kFail;
         CKeyCheck keys(*this, pos, depth);
         size_t at = pos + 1;
