@@ -23,17 +23,6 @@
 
 namespace {
 
-std::string PercentEncoded(const InfoHash& hash) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : hash) {
-        out += '%';
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
-
 constexpr InfoHash MakeHash(std::uint8_t first) {
     InfoHash hash{};
     for (size_t i = 0; i < hash.size(); ++i) {

@@ -8,17 +8,6 @@
 
 namespace {
 
-std::string PercentEncoded(const InfoHash& hash) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string out;
-    for (std::uint8_t b : hash) {
-        out += '%';
-        out += kDigits[b >> 4];
-        out += kDigits[b & 15];
-    }
-    return out;
-}
-
 size_t Collect(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
     return size * count;
@@ -38,6 +27,17 @@ bool Accepted(const std::string& body) {
 }
 
 }  // namespace
+
+std::string PercentEncoded(const InfoHash& hash) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t b : hash) {
+        out += '%';
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
 
 std::string HexOf(const InfoHash& hash) {
     static const char kDigits[] = "0123456789abcdef";

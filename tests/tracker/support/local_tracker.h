@@ -10,6 +10,8 @@
 using InfoHash = std::array<std::uint8_t, 20>;
 
 std::string HexOf(const InfoHash& hash);
+// Every byte as %XX, as a query string carries a binary value.
+std::string PercentEncoded(const InfoHash& hash);
 
 // GET over libcurl without a proxy; the body, or an empty text on failure.
 std::string FetchBody(const std::string& url);
