@@ -43,7 +43,7 @@ except OSError:
     sys.exit(1)
 PY
 }
-for attempt in 1 2 3; do
+for _ in 1 2 3; do
   port="$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
   opentracker -i 127.0.0.1 -p "$port" -P "$port" -f "$tracker_dir/tracker.conf" -u nobody \
     -d "$tracker_dir" >/dev/null 2>&1 &
@@ -62,7 +62,8 @@ done
 trackers=(-a "$(announce_url "$port")")
 for i in $(seq 2 30); do trackers+=(-a "http://127.0.0.1:$((7000 + i))/announce"); done
 mktorrent -l 15 "${trackers[@]}" -o "$scratch/many.torrent" "$scratch/content" >/dev/null
-export QF_SCRATCH="$scratch" XDG_RUNTIME_DIR="$scratch/runtime" QF_PEER_CAPTION="Peer$(printf '\xe4\xbf\xa1\xe6\x81\xaf')"
+QF_PEER_CAPTION="Peer$(printf '\xe4\xbf\xa1\xe6\x81\xaf')"
+export QF_SCRATCH="$scratch" XDG_RUNTIME_DIR="$scratch/runtime" QF_PEER_CAPTION
 
 "$here/with_xvfb.sh" bash -c '
   set -euo pipefail
