@@ -69,8 +69,9 @@ export QF_SCRATCH="$scratch"
   wait_until 20 is_active "$win" || fail "the about box stays"
   import -window "$win" "$QF_OUT/no_settings_session.png"
   browse "$s/in/a.torrent" file_dialog.png
-  xdotool key Escape
-  wait_until 30 sh -c "! kill -0 $tracer 2>/dev/null" || fail "Escape did not end the program"
+  # Keys that arrive while that load runs are dropped: Escape again until the program ends.
+  escape_ends() { xdotool key Escape; wait_until 2 sh -c "! kill -0 $tracer 2>/dev/null"; }
+  wait_until 30 escape_ends || fail "Escape did not end the program"
   wait "$tracer" || true
   echo "session ended"
 '
