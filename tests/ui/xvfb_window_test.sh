@@ -23,7 +23,7 @@ export QF_TITLE
 QF_TITLE="$(printf 'torrent\xe6\xa0\xbc\xe5\xbc\x8f\xe6\x96\x87\xe4\xbb\xb6\xe5\x88\x86\xe6\x9e\x90\xe5\xb7\xa5\xe5\x85\xb7\xef\xbc\x88Tamsel\xef\xbc\x89')"
 export QF_BIN="$bin" QF_OUT="$out"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+"$(dirname "$0")/../app/with_xvfb.sh" bash -c '
   set -euo pipefail
   env -u QT_QPA_PLATFORM "$QF_BIN" &
   pid=$!
