@@ -27,12 +27,27 @@ int CReportModel::InsertColumn(int index, const CString& title, int format, int 
     return index;
 }
 
-CReportModel::CellTexts& CReportModel::TextsOf(Row& row) {
-    if (row.slot == kNoTexts) {
-        row.slot = static_cast<std::uint32_t>(m_texts.size());
+CReportModel::CellTexts& CReportModel::TextsOf(size_t item) {
+    if (m_slots.empty())
+        m_slots.assign(m_rows.size(), kNoTexts);
+    std::uint32_t& slot = m_slots[item];
+    if (slot == kNoTexts) {
         m_texts.emplace_back();
+        slot = static_cast<std::uint32_t>(m_texts.size() - 1);
     }
-    return m_texts[row.slot];
+    return m_texts[slot];
+}
+
+void CReportModel::InsertRow(size_t at, const Row& row) {
+    if (!m_slots.empty())
+        m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(at), kNoTexts);
+    try {
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(at), row);
+    } catch (...) {
+        if (!m_slots.empty())
+            m_slots.erase(m_slots.begin() + static_cast<std::ptrdiff_t>(at));
+        throw;
+    }
 }
 
 int CReportModel::InsertItem(int index, const std::optional<CString>& text, int image,
@@ -40,18 +55,23 @@ int CReportModel::InsertItem(int index, const std::optional<CString>& text, int 
     if (index < 0)
         return -1;
     DropSortKeys();
-    Row row{data, image, kNoTexts};
-    if (text)
-        TextsOf(row).assign(1, *text);
+    Row row{};
+    row.SetData(data);
+    row.image = image;
     if (index >= GetItemCount()) {
-        m_rows.push_back(row);
+        const size_t at = m_rows.size();
+        InsertRow(at, row);
+        if (text)
+            TextsOf(at).assign(1, *text);
         ScheduleFlush();
         return GetItemCount() - 1;
     }
     FlushAppends();
     beginInsertRows(QModelIndex(), index, index);
-    m_rows.insert(m_rows.begin() + index, row);
+    InsertRow(static_cast<size_t>(index), row);
     ++m_nAnnounced;
+    if (text)
+        TextsOf(static_cast<size_t>(index)).assign(1, *text);
     endInsertRows();
     return index;
 }
@@ -59,7 +79,7 @@ int CReportModel::InsertItem(int index, const std::optional<CString>& text, int 
 bool CReportModel::SetItemText(int item, int subItem, const CString& text) {
     if (!ValidItem(item) || subItem < 0 || subItem >= columnCount())
         return false;
-    CellTexts& texts = TextsOf(m_rows[static_cast<size_t>(item)]);
+    CellTexts& texts = TextsOf(static_cast<size_t>(item));
     if (texts.size() <= static_cast<size_t>(subItem))
         texts.resize(static_cast<size_t>(subItem) + 1);
     texts[static_cast<size_t>(subItem)] = text;
@@ -71,21 +91,21 @@ bool CReportModel::SetItemText(int item, int subItem, const CString& text) {
 CString CReportModel::GetItemText(int item, int subItem) const {
     if (!ValidItem(item) || subItem < 0)
         return CString();
-    const Row& row = m_rows[static_cast<size_t>(item)];
-    if (row.slot != kNoTexts) {
-        const CellTexts& texts = m_texts[row.slot];
+    const ItemData data = m_rows[static_cast<size_t>(item)].Data();
+    if (const std::uint32_t slot = SlotOf(static_cast<size_t>(item)); slot != kNoTexts) {
+        const CellTexts& texts = m_texts[slot];
         if (static_cast<size_t>(subItem) < texts.size() && texts[static_cast<size_t>(subItem)])
             return *texts[static_cast<size_t>(subItem)];
         if (!m_textCallback)
             return CString();
     }
-    return m_textCallback ? m_textCallback(item, subItem, row.data) : CString();
+    return m_textCallback ? m_textCallback(item, subItem, data) : CString();
 }
 
 bool CReportModel::SetItemData(int item, ItemData data) {
     if (!ValidItem(item))
         return false;
-    m_rows[static_cast<size_t>(item)].data = data;
+    m_rows[static_cast<size_t>(item)].SetData(data);
     DropSortKeys();
     if (item < m_nAnnounced && m_textCallback)
         emit dataChanged(index(item, 0), index(item, columnCount() - 1));
@@ -93,7 +113,7 @@ bool CReportModel::SetItemData(int item, ItemData data) {
 }
 
 ItemData CReportModel::GetItemData(int item) const {
-    return ValidItem(item) ? m_rows[static_cast<size_t>(item)].data : 0;
+    return ValidItem(item) ? m_rows[static_cast<size_t>(item)].Data() : 0;
 }
 
 bool CReportModel::SetItemImage(int item, int image) {
@@ -112,6 +132,7 @@ int CReportModel::GetItemImage(int item) const {
 void CReportModel::DeleteAllItems() {
     beginResetModel();
     std::vector<Row>().swap(m_rows);
+    std::vector<std::uint32_t>().swap(m_slots);
     std::vector<CellTexts>().swap(m_texts);
     DropSortKeys();
     m_nAnnounced = 0;
@@ -129,7 +150,7 @@ void CReportModel::SortItems(const RowOrder& compare) {
     std::vector<std::uint32_t> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return compare(m_rows[a].data, m_rows[b].data) < 0;
+        return compare(m_rows[a].Data(), m_rows[b].Data()) < 0;
     });
     Reorder(order);
 }
@@ -144,7 +165,7 @@ void CReportModel::SortItemsByKey(int keyKind, const RowKeyFunction& key, bool b
         m_keySlots.reserve(m_rows.size());
         for (const Row& row : m_rows) {
             m_keySlots.push_back(m_keys.Size());
-            if (!m_keys.Add([&](std::string& out) { key(row.data, out); })) {
+            if (!m_keys.Add([&](std::string& out) { key(row.Data(), out); })) {
                 // Keys beyond 4 GiB: compare them one pair at a time instead.
                 DropSortKeys();
                 SortItems([&](ItemData a, ItemData b) {
@@ -188,7 +209,12 @@ void Permute(std::vector<T>& a, const std::vector<std::uint32_t>& order) {
 void CReportModel::Reorder(const std::vector<std::uint32_t>& order) {
     FlushAppends();
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Rows and their text slots move together or not at all.
+    std::vector<std::uint32_t> textSlots = m_slots;
+    if (!textSlots.empty())
+        Permute(textSlots, order);
     Permute(m_rows, order);
+    m_slots.swap(textSlots);
     if (m_keySlots.size() == order.size())
         Permute(m_keySlots, order);
     const QModelIndexList before = persistentIndexList();

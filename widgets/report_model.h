@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,8 +30,9 @@ constexpr int LVCFMT_LEFT = 0;
 constexpr int LVCFMT_RIGHT = 1;
 constexpr int LVCFMT_CENTER = 2;
 
-// Rows of a report list. A row is 16 bytes (item data, image, text slot); rows whose texts
-// come from the text callback store no text at all, so millions of rows stay cheap.
+// Rows of a report list. A row is 12 bytes (item data, image); rows whose texts come from the
+// text callback store no text at all, so millions of rows stay cheap. The text slots of the
+// rows exist only once some row has texts of its own.
 // Rows appended at the end are announced to the views in one batch, before the next event
 // is handled or before any other operation on the model.
 class CReportModel final : public QAbstractTableModel {
@@ -82,15 +84,27 @@ public:
 
 private:
     static constexpr std::uint32_t kNoTexts = 0xFFFFFFFFu;
+    // The item data as bytes at 4-byte alignment: a 16-byte row would cost a third more.
     struct Row {
-        ItemData data;
+        ItemData Data() const {
+            ItemData data;
+            std::memcpy(&data, m_data, sizeof data);
+            return data;
+        }
+        void SetData(ItemData data) { std::memcpy(m_data, &data, sizeof data); }
+
+        alignas(4) unsigned char m_data[sizeof(ItemData)];
         std::int32_t image;
-        std::uint32_t slot;  // index into m_texts, or kNoTexts
     };
+    static_assert(sizeof(Row) == sizeof(ItemData) + sizeof(std::int32_t));
     using CellTexts = std::vector<std::optional<CString>>;
 
     bool ValidItem(int item) const { return item >= 0 && item < GetItemCount(); }
-    CellTexts& TextsOf(Row& row);
+    // Row `item`'s index into m_texts, or kNoTexts.
+    std::uint32_t SlotOf(size_t item) const { return m_slots.empty() ? kNoTexts : m_slots[item]; }
+    CellTexts& TextsOf(size_t item);
+    // Puts `row` before row `at` (at the end when `at` is the count), with no texts.
+    void InsertRow(size_t at, const Row& row);
     void ScheduleFlush();
     // Moves row order[i] to position i.
     void Reorder(const std::vector<std::uint32_t>& order);
@@ -98,6 +112,7 @@ private:
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
+    std::vector<std::uint32_t> m_slots;  // one per row, or empty while no row has texts
     std::vector<CellTexts> m_texts;
     int m_nAnnounced = 0;
     bool m_bFlushQueued = false;

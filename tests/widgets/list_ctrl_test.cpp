@@ -143,6 +143,30 @@ TEST(ListCtrl, MouseNotifications) {
     EXPECT_EQ(f.list.GetNextItem(-1, LVNI_SELECTED), 1);
 }
 
+TEST(ListCtrl, TextsGivenAfterCallbackRowsStayWithTheirRows) {
+    ListFixture f;
+    f.list.SetTextCallback([](int, int, ItemData data) { return std::to_string(data); });
+    for (int i = 0; i < 4; ++i) f.list.InsertCallbackItem(i, -1, static_cast<ItemData>(40 - i));
+    f.Flush();
+    // The first own text comes to a row in the middle, then a row with a text is inserted
+    // before it and another appended.
+    EXPECT_TRUE(f.list.SetItemText(2, 1, "own"));
+    EXPECT_EQ(f.list.InsertItem(1, "new"), 1);
+    f.list.SetItemData(1, 35);
+    EXPECT_EQ(f.list.InsertItem(9, "last"), 5);
+    f.list.SetItemData(5, 5);
+    EXPECT_EQ(f.list.GetItemText(3, 1), "own");
+    ASSERT_TRUE(f.list.SortItems(BySizeTimesSign, 1));
+    // By tens, stable: 5, then 35, 39, 38, 37 as they stood, then 40; each row keeps its
+    // texts and its callback cells.
+    const std::vector<std::pair<std::string, std::string>> want = {
+        {"last", "5"}, {"new", "35"}, {"39", "39"}, {"38", "own"}, {"37", "37"}, {"40", "40"}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(f.list.GetItemText(i, 0), want[i].first) << i;
+        EXPECT_EQ(f.list.GetItemText(i, 1), want[i].second) << i;
+    }
+}
+
 TEST(ListCtrl, SortIsStableAndSelectionFollowsItsRow) {
     ListFixture f;
     // item data: size * 10 + tag; the tag shows the original order of equal sizes.
