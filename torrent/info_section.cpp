@@ -1,5 +1,6 @@
 #include "torrent/info_section.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bencode/node.h"
@@ -30,27 +31,30 @@ CEntryText ReadPath(const INode* node, CFileEntryList& entries, CString& scratch
         return CEntryText();
 
     // Nearly every path is plain ASCII, which the text rule leaves as it is: join the raw
-    // components straight into the pool and check the whole once.
-    size_t joined = 0;
-    for (const auto& element : list->m_list) {
-        if (const auto* part = NodeAs<CNodeStr>(element.get()))
-            joined += part->View().size() + 1;
-    }
-    if (char* out = entries.Texts().BeginText(joined)) {
+    // components straight into the pool and check the whole once. A component adds no more
+    // bytes than twice the input it was parsed from, so that bounds the room asked for
+    // without a walk to measure it; the copy still stops at the room.
+    const size_t room = 2 * static_cast<size_t>(std::max(list->m_nParsedLen, 0)) + 1;
+    if (char* out = entries.Texts().BeginText(room)) {
         size_t size = 0;
         bool first = true;
+        bool fits = true;
         for (const auto& element : list->m_list) {
             const auto* part = NodeAs<CNodeStr>(element.get());
             if (part == nullptr)
                 continue;
+            const std::string_view bytes = part->View();
+            if (bytes.size() + 1 > room - size) {
+                fits = false;
+                break;
+            }
             if (!first)
                 out[size++] = '/';
             first = false;
-            const std::string_view bytes = part->View();
             std::memcpy(out + size, bytes.data(), bytes.size());
             size += bytes.size();
         }
-        if (IsPlainText(std::string_view(out, size)))
+        if (fits && IsPlainText(std::string_view(out, size)))
             return entries.Texts().EndText(size);
     }
     // Otherwise the rule applies per component.

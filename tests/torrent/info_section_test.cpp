@@ -103,6 +103,43 @@ TEST(InfoSection, FileListShapes) {
     EXPECT_EQ(info.m_listEntries[3]->m_strPath, "");
 }
 
+// Paths of every size, across many of the text pool's blocks: short and empty components,
+// components longer than a block, and a path the text rule changes between plain ones.
+TEST(InfoSection, PathsOfEverySizeJoinWhole) {
+    constexpr int kChanged = 1500;
+    std::string files = "l";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3000; ++i) {
+        const size_t width = static_cast<size_t>(i % 7 == 0 ? 1 + i * 3 : i % 13);
+        std::vector<std::string> parts = {std::string(width, static_cast<char>('a' + i % 26))};
+        if (i % 5 == 0)
+            parts.push_back("");
+        parts.push_back("f" + std::to_string(i));
+        if (i == kChanged)
+            parts.insert(parts.begin(), "\xe4\xb8\xad");
+        std::string path = "l";
+        std::string joined;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            path += Str(parts[k]);
+            joined += (k > 0 ? "/" : "") + parts[k];
+        }
+        files += Dict({{"length", Int(i)}, {"path", path + "e"}});
+        expected.push_back(joined);
+    }
+    CTorrentFile doc;
+    const CInfoSection& info = LoadInfo(doc, Dict({{"files", files + "e"}}));
+    ASSERT_EQ(info.m_listEntries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::string_view path = info.m_listEntries[i]->m_strPath;
+        if (i == kChanged) {
+            EXPECT_NE(path, expected[i]);
+            EXPECT_TRUE(path.ends_with(expected[i].substr(3))) << path;
+        } else {
+            ASSERT_EQ(path, expected[i]) << i;
+        }
+    }
+}
+
 TEST(InfoSection, PiecesAreKeptWholeWithNulBytes) {
     std::string pieces(45, '\0');
     for (size_t i = 0; i < pieces.size(); i += 3) pieces[i] = static_cast<char>(0xA0 + i);
