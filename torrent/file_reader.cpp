@@ -1,41 +1,23 @@
 #include "torrent/file_reader.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/bulk_buffer.h"
 
-namespace {
+CFileDescriptor::CFileDescriptor(const std::filesystem::path& path)
+    : m_fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {}
 
-// Closes the descriptor when the read ends, however it ends.
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    ~CFileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    int Get() const { return m_fd; }
+CFileDescriptor::~CFileDescriptor() {
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
 
-private:
-    int m_fd;
-};
-
-}  // namespace
-
-bool ReadWholeFile(const std::filesystem::path& path, size_t maxSize, CFileBytes& out) {
-    // O_NONBLOCK keeps the open of a FIFO without writer from waiting; such files are
-    // refused below anyway.
-    CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.Get() < 0)
-        return false;
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+bool ReadOpenFile(const CFileDescriptor& file, const struct stat& info, size_t maxSize,
+                  CFileBytes& out) {
+    if (file.Get() < 0 || !S_ISREG(info.st_mode))
         return false;
     if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > maxSize)
         return false;
@@ -57,4 +39,12 @@ bool ReadWholeFile(const std::filesystem::path& path, size_t maxSize, CFileBytes
     out.m_pData = std::move(data);
     out.m_nSize = size;
     return true;
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, size_t maxSize, CFileBytes& out) {
+    const CFileDescriptor file(path);
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0)
+        return false;
+    return ReadOpenFile(file, info, maxSize, out);
 }

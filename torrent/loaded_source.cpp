@@ -1,13 +1,9 @@
 #include "torrent/loaded_source.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
-
-#include "platform/bulk_buffer.h"
 
 namespace {
 
@@ -20,21 +16,6 @@ CFileStamp StampOf(const struct stat& info) {
     stamp.m_nModNanos = info.st_mtim.tv_nsec;
     return stamp;
 }
-
-class CDescriptor {
-public:
-    explicit CDescriptor(int fd) : m_fd(fd) {}
-    ~CDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    CDescriptor(const CDescriptor&) = delete;
-    CDescriptor& operator=(const CDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 }  // namespace
 
@@ -65,7 +46,7 @@ CLoadedSource::ReadResult CLoadedSource::Read(size_t maxSize, CFileBytes& out) c
         return ReadResult::NotLoaded;
     if (!m_bStable)
         return ReadResult::Changed;
-    CDescriptor file(::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const CFileDescriptor file(m_path);
     if (file.Get() < 0)
         return errno == ENOENT || errno == ENOTDIR ? ReadResult::Gone : ReadResult::Unreadable;
     struct stat info {};
@@ -73,27 +54,15 @@ CLoadedSource::ReadResult CLoadedSource::Read(size_t maxSize, CFileBytes& out) c
         return ReadResult::Unreadable;
     if (!S_ISREG(info.st_mode) || !(StampOf(info) == m_stamp))
         return ReadResult::Changed;
-    const auto size = static_cast<size_t>(info.st_size);
-    if (size > maxSize)
+    CFileBytes bytes;
+    const bool read = ReadOpenFile(file, info, maxSize, bytes);
+    // A write during the read (or a file that shrank under it) shows in the stamp afterwards.
+    if (::fstat(file.Get(), &info) != 0)
         return ReadResult::Unreadable;
-    if (const int flags = ::fcntl(file.Get(), F_GETFL); flags >= 0)
-        ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
-    auto data = MakeBulkBuffer<char>(size);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(file.Get(), data.get() + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return ReadResult::Unreadable;
-        if (n == 0)
-            return ReadResult::Changed;  // it shrank under the read
-        done += static_cast<size_t>(n);
-    }
-    // A write during the read shows in the stamp afterwards.
-    if (::fstat(file.Get(), &info) != 0 || !(StampOf(info) == m_stamp))
+    if (!(StampOf(info) == m_stamp))
         return ReadResult::Changed;
-    out.m_pData = std::move(data);
-    out.m_nSize = size;
+    if (!read)
+        return ReadResult::Unreadable;
+    out = std::move(bytes);
     return ReadResult::Read;
 }
