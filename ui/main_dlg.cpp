@@ -210,14 +210,8 @@ void CMainDlg::OpenTorrent(const std::filesystem::path& file) {
     const ShownDocument before = ShownDocument::Of(m_torrent);
     CFileStamp stampBefore;
     const bool stamped = StampFile(file, stampBefore);
-    bool loaded = false;
-    bool outOfMemory = false;
-    try {
-        loaded = m_torrent.Load(file);
-    } catch (const std::bad_alloc&) {
-        outOfMemory = true;
-    }
-    if (loaded) {
+    // Load itself turns memory running out into a failed load with an empty document.
+    if (m_torrent.Load(file)) {
         try {
             m_loadedSource.Remember(file, stamped ? &stampBefore : nullptr);
             ClearDisplay();
@@ -234,20 +228,14 @@ void CMainDlg::OpenTorrent(const std::filesystem::path& file) {
         // not a regular file, too large) left the document, and so the display, as it was.
         ClearDisplay();
         m_loadedSource.Forget();
-        if (outOfMemory)
-            EmptyDocument();
     }
     MessageBox(msg::kParseFailed, msg::kPrompt, MB_OK | MB_ICONERROR);
 }
 
 void CMainDlg::EmptyDocument() {
     m_loadedSource.Forget();
-    try {
-        // No bytes parse to the empty document; the tree and every buffer go.
-        m_torrent.LoadFromBytes(std::string_view());
-    } catch (const std::bad_alloc&) {
-        // What is left holds no rows; the next load replaces it.
-    }
+    // No bytes parse to the empty document; the tree and every buffer go.
+    m_torrent.LoadFromBytes(std::string_view());
 }
 
 void CMainDlg::ShowDocument() {
