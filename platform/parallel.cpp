@@ -1,0 +1,85 @@
+#include "platform/parallel.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+unsigned UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<unsigned>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+void RunInParallel(unsigned count, const std::function<void(unsigned part)>& task) {
+    std::vector<std::exception_ptr> errors(count);
+    const auto run = [&](unsigned part) {
+        try {
+            task(part);
+        } catch (...) {
+            errors[part] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(count);
+        unsigned next = 1;
+        try {
+            for (; next < count; ++next) threads.emplace_back(run, next);
+        } catch (const std::system_error&) {
+            // No more threads: this one takes the rest.
+        }
+        if (count > 0)
+            run(0);
+        for (; next < count; ++next) run(next);
+    }  // joins
+    for (const std::exception_ptr& error : errors) {
+        if (error)
+            std::rethrow_exception(error);
+    }
+}
+
+void CopyBulk(void* to, const void* from, size_t size) {
+    // Below this a thread costs more than the faults it takes over. Parts end on huge-page
+    // boundaries of the target, so no two threads fault the same page.
+    constexpr size_t kMinPart = size_t{4} << 20;
+    constexpr size_t kPageAlign = size_t{2} << 20;
+    constexpr unsigned kMaxParts = 8;
+    const unsigned parts =
+        size < 2 * kMinPart
+            ? 1
+            : static_cast<unsigned>(std::min<size_t>({size / kMinPart, kMaxParts, UsableCores()}));
+    if (parts <= 1) {
+        if (size > 0)
+            std::memcpy(to, from, size);
+        return;
+    }
+    auto* out = static_cast<char*>(to);
+    const auto* in = static_cast<const char*>(from);
+    const auto boundary = [&](unsigned part) -> size_t {
+        if (part == parts)
+            return size;
+        const auto at = reinterpret_cast<std::uintptr_t>(out) + size / parts * part;
+        return (at & ~(std::uintptr_t{kPageAlign} - 1)) - reinterpret_cast<std::uintptr_t>(out);
+    };
+    RunInParallel(parts, [&](unsigned part) {
+        const size_t begin = part == 0 ? 0 : boundary(part);
+        const size_t end = boundary(part + 1);
+        std::memcpy(out + begin, in + begin, end - begin);
+    });
+}
+
+CTaskBeside::CTaskBeside(const std::function<void()>& task) {
+    try {
+        m_thread = std::jthread(task);
+    } catch (const std::system_error&) {
+        task();
+    }
+}
