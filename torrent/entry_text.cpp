@@ -57,6 +57,12 @@ CEntryText CTextPool::EndText(size_t size) {
     return result;
 }
 
+void CTextPool::Absorb(CTextPool&& other) {
+    m_blocks.reserve(m_blocks.size() + other.m_blocks.size());
+    for (auto& block : other.m_blocks) m_blocks.push_back(std::move(block));
+    other.Clear();
+}
+
 void CTextPool::Clear() noexcept {
     m_blocks = decltype(m_blocks)();
     m_pFree = nullptr;

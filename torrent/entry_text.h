@@ -56,6 +56,8 @@ public:
     char* BeginText(size_t size);
     // Keeps the first `size` bytes written at BeginText's room as a text.
     CEntryText EndText(size_t size);
+    // Takes over every text of `other`, which is left empty; texts keep their addresses.
+    void Absorb(CTextPool&& other);
     // Releases every text.
     void Clear() noexcept;
 

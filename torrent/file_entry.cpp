@@ -27,6 +27,19 @@ CFileEntry& CFileEntryList::Add() {
     return *entry;
 }
 
+void CFileEntryList::Append(CFileEntryList&& other) {
+    m_blocks.reserve(m_blocks.size() + other.m_blocks.size());
+    m_texts.Absorb(std::move(other.m_texts));
+    for (Block& block : other.m_blocks) {
+        if (block.m_nUsed == 0)
+            continue;  // iteration takes every block to hold an entry
+        block.m_nFirst = m_nSize;
+        m_nSize += block.m_nUsed;
+        m_blocks.push_back(std::move(block));
+    }
+    other.clear();
+}
+
 void CFileEntryList::reserve(size_t count) {
     const size_t room =
         m_blocks.empty() ? 0 : m_blocks.back().m_nCapacity - m_blocks.back().m_nUsed;

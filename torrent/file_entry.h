@@ -50,6 +50,9 @@ public:
     CEntryText AddText(std::string_view text) { return m_texts.Add(text); }
     // The same, written in place (CTextPool::BeginText, EndText).
     CTextPool& Texts() { return m_texts; }
+    // Moves every entry of `other` (and its texts) behind this list's, in order; `other` is
+    // left empty. Entries keep their addresses.
+    void Append(CFileEntryList&& other);
     // Room for about `count` entries in all (a hint: the list still grows past it).
     void reserve(size_t count);
     // Deletes every entry and gives their memory back.

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "bencode/node.h"
 #include "platform/bulk_buffer.h"
+#include "platform/parallel.h"
 #include "torrent/text_rule.h"
 
 namespace {
@@ -71,6 +74,41 @@ CEntryText ReadPath(const INode* node, CFileEntryList& entries, CString& scratch
     return entries.AddText(scratch);
 }
 
+// Below this many files a thread costs more than it saves.
+constexpr size_t kMinFilesPerThread = 16384;
+constexpr size_t kMaxFileThreads = 8;
+constexpr size_t kCopyPiecesBesideFrom = size_t{1} << 20;
+
+// Appends one entry per dictionary among elements [begin, end) of `files`, numbered from
+// `begin` on; returns how many it appended.
+size_t ReadFileRange(const CNodeList& files, size_t begin, size_t end, CFileEntryList& entries,
+                     bool utf8) {
+    entries.reserve(entries.size() + (end - begin));
+    const size_t before = entries.size();
+    auto index = static_cast<std::int32_t>(begin);
+    CString path;  // room for the paths that the text rule changes
+    for (size_t i = begin; i < end; ++i) {
+        const auto* file = NodeAs<CNodeDict>(files.m_list[i].get());
+        if (file == nullptr)
+            continue;
+        CFileEntry& entry = entries.Add();
+        entry.m_nIndex = index++;
+        // One walk over the file's few keys instead of a lookup per key; keys are unique.
+        for (const auto& [key, value] : file->m_map) {
+            const std::string_view name = key;
+            if (name == "length") {
+                if (const auto* length = NodeAs<CNodeInt>(value.get()))
+                    entry.m_nLength = length->m_nValue;
+            } else if (name == "path") {
+                entry.m_strPath = ReadPath(value.get(), entries, path, utf8);
+            } else if (name == "path.utf-8") {
+                entry.m_strPathUtf8 = ReadPath(value.get(), entries, path, true);
+            }
+        }
+    }
+    return entries.size() - before;
+}
+
 }  // namespace
 
 CInfoSection::CInfoSection() = default;
@@ -98,12 +136,19 @@ void ReadInfoSection(const CNodeDict* info, CInfoSection& section, bool utf8) {
     if (const auto* length = LookupAs<CNodeInt>(*info, "piece length")) {
         section.m_nPieceLength = static_cast<std::int32_t>(length->m_nValue);
     }
+    // Many piece hashes are copied while the file list is read (the copy ends with this
+    // function, whatever way it ends).
+    std::optional<CTaskBeside> piecesCopy;
     if (const auto* pieces = LookupAs<CNodeStr>(*info, "pieces")) {
-        std::string_view bytes = pieces->View();
+        const std::string_view bytes = pieces->View();
         section.m_pPieces = MakeBulkBuffer<std::uint8_t>(bytes.size());
-        if (!bytes.empty())
-            std::memcpy(section.m_pPieces.get(), bytes.data(), bytes.size());
         section.m_nPiecesLen = static_cast<std::int32_t>(bytes.size());
+        std::uint8_t* const to = section.m_pPieces.get();
+        if (bytes.size() >= kCopyPiecesBesideFrom) {
+            piecesCopy.emplace([to, bytes] { CopyBulk(to, bytes.data(), bytes.size()); });
+        } else if (!bytes.empty()) {
+            std::memcpy(to, bytes.data(), bytes.size());
+        }
     }
     ReadText(*info, "publisher", section.m_strPublisher, utf8);
     ReadText(*info, "publisher.utf-8", section.m_strPublisherUtf8, true);
@@ -125,26 +170,36 @@ void ReadInfoSection(const CNodeDict* info, CInfoSection& section, bool utf8) {
 void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
     if (files == nullptr)
         return;
-    entries.reserve(entries.size() + files->m_list.size());
-    std::int32_t index = 0;
-    CString path;  // room for the paths that the text rule changes
-    for (const auto& element : files->m_list) {
-        const auto* file = NodeAs<CNodeDict>(element.get());
-        if (file == nullptr)
-            continue;
-        CFileEntry& entry = entries.Add();
-        entry.m_nIndex = index++;
-        // One walk over the file's few keys instead of a lookup per key; keys are unique.
-        for (const auto& [key, value] : file->m_map) {
-            const std::string_view name = key;
-            if (name == "length") {
-                if (const auto* length = NodeAs<CNodeInt>(value.get()))
-                    entry.m_nLength = length->m_nValue;
-            } else if (name == "path") {
-                entry.m_strPath = ReadPath(value.get(), entries, path, utf8);
-            } else if (name == "path.utf-8") {
-                entry.m_strPathUtf8 = ReadPath(value.get(), entries, path, true);
-            }
+    const size_t count = files->m_list.size();
+    const unsigned parts = static_cast<unsigned>(
+        std::min<size_t>({count / kMinFilesPerThread, kMaxFileThreads, UsableCores()}));
+    if (parts <= 1) {
+        ReadFileRange(*files, 0, count, entries, utf8);
+        return;
+    }
+    // Large lists are read in parts side by side, each into its own list, which are then
+    // joined in order; the tree is only read meanwhile. Each part's counters sit on cache
+    // lines of their own, or the threads would take turns at them.
+    struct alignas(64) Part {
+        CFileEntryList list;
+        size_t taken = 0;
+    };
+    std::vector<Part> lists(parts);
+    RunInParallel(parts, [&](unsigned part) {
+        const size_t begin = count * part / parts;
+        const size_t end = count * (part + 1) / parts;
+        lists[part].taken = ReadFileRange(*files, begin, end, lists[part].list, utf8);
+    });
+    // A part numbers its entries as if every element before it were a dictionary.
+    std::int32_t skipped = 0;
+    for (unsigned part = 0; part < parts; ++part) {
+        const std::int32_t shift = -skipped;
+        if (shift != 0) {
+            for (const CFileEntryPtr& entry : lists[part].list) entry->m_nIndex += shift;
         }
+        const size_t begin = count * part / parts;
+        const size_t end = count * (part + 1) / parts;
+        skipped += static_cast<std::int32_t>(end - begin - lists[part].taken);
+        entries.Append(std::move(lists[part].list));
     }
 }

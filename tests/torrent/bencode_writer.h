@@ -22,7 +22,8 @@ inline std::string Int(std::int64_t value) {
     return out + "e";
 }
 
-inline std::string List(std::initializer_list<std::string> items) {
+template <class Items = std::initializer_list<std::string>>
+inline std::string List(const Items& items) {
     std::string out = "l";
     for (const auto& item : items) out += item;
     return out + "e";

@@ -103,6 +103,41 @@ TEST(InfoSection, FileListShapes) {
     EXPECT_EQ(info.m_listEntries[3]->m_strPath, "");
 }
 
+// A long list is read in parts side by side: entries keep the list's order, and elements that
+// are not dictionaries (here at the start, the end and near where parts meet) take no index.
+TEST(InfoSection, LongFileListKeepsOrderAndNumbering) {
+    constexpr int kElements = 100003;
+    std::vector<std::string> elements;
+    std::vector<std::string> expectedPaths;
+    std::vector<std::int64_t> expectedLengths;
+    for (int i = 0; i < kElements; ++i) {
+        if (i == 0 || i == kElements - 1 || i % 16384 == 1 || i % 25000 == 0) {
+            elements.push_back(Int(i));
+            continue;
+        }
+        const std::string name = "file-" + std::to_string(i);
+        // A few names are UTF-8 text that the rule converts.
+        const std::string stored = i % 9999 == 0 ? name + "\xe4\xb8\xad" : name;
+        expectedPaths.push_back(i % 9999 == 0 ? name + "\xd6\xd0" : "d/" + name);
+        expectedLengths.push_back(i);
+        elements.push_back(i % 9999 == 0
+                               ? Dict({{"length", Int(i)}, {"path", List({Str(stored)})}})
+                               : Dict({{"length", Int(i)}, {"path", List({Str("d"), Str(name)})}}));
+    }
+    CTorrentFile doc;
+    const CInfoSection& info = LoadInfo(doc, Dict({{"files", List(elements)}}));
+    ASSERT_EQ(info.m_listEntries.size(), expectedPaths.size());
+    size_t i = 0;
+    for (const CFileEntryPtr& entry : info.m_listEntries) {
+        ASSERT_EQ(entry.get(), info.m_listEntries[i].get()) << i;
+        ASSERT_EQ(entry->m_nIndex, static_cast<std::int32_t>(i));
+        ASSERT_EQ(entry->m_strPath, expectedPaths[i]) << i;
+        ASSERT_EQ(entry->m_nLength, expectedLengths[i]) << i;
+        ++i;
+    }
+    EXPECT_EQ(i, expectedPaths.size());
+}
+
 // Paths of every size, across many of the text pool's blocks: short and empty components,
 // components longer than a block, and a path the text rule changes between plain ones.
 TEST(InfoSection, PathsOfEverySizeJoinWhole) {
