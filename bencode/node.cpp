@@ -6,6 +6,7 @@
 #include <new>
 
 #include "bencode/parse_state.h"
+#include "platform/parallel.h"
 
 namespace {
 
@@ -39,6 +40,9 @@ Unsigned ConvertNumber(const char* text, std::int64_t count) {
     }
     return negative ? static_cast<Unsigned>(Unsigned{0} - value) : value;
 }
+
+// Only the piece hashes of a large torrent come near this.
+constexpr size_t kBulkCopyFrom = size_t{16} << 20;
 
 std::int32_t ToParsedLen(std::int64_t len) {
     return static_cast<std::int32_t>(len);
@@ -240,7 +244,9 @@ CNodeStr* CNodeStr::ParseNew(CParseInput& in, std::int64_t pos) {
     void* memory = in.Arena().Allocate(size, alignof(CNodeStr));
     auto* node = ::new (memory) CNodeStr();
     char* buffer = static_cast<char*>(memory) + sizeof(CNodeStr);
-    if (!bytes.empty())
+    if (bytes.size() >= kBulkCopyFrom)
+        CopyBulk(buffer, bytes.data(), bytes.size());
+    else if (!bytes.empty())
         std::memcpy(buffer, bytes.data(), bytes.size());
     buffer[bytes.size()] = '\0';
     node->m_nLen = span.len;
@@ -331,6 +337,7 @@ bool CNodeDict::Parse(const char* data, size_t size, const CParseLimits& limits)
             } catch (const std::bad_alloc&) {
                 status = {EParseFailure::kOutOfMemory, in.ElementAt()};
             }
+            m_pTree->m_arena.EndFilling();
         }
     } catch (const std::bad_alloc&) {
         status.failure = EParseFailure::kOutOfMemory;  // not even the tree's record fit

@@ -3,6 +3,9 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include "platform/bulk_buffer.h"
 
@@ -18,7 +21,61 @@ size_t RoundUp(size_t n, size_t to) {
     return (n + to - 1) / to * to;
 }
 
+// Trees of inputs this large get their pages taken ahead by a helper.
+constexpr size_t kTakeAheadFrom = 8u << 20;
+
 }  // namespace
+
+// A large tree is written into fresh memory, and the kernel's zeroing of each new huge page
+// is a good part of the parse. This helper takes the pages a step ahead of the parser
+// (MADV_POPULATE_WRITE, which faults them in without writing a byte), so that zeroing runs
+// on another core. It only ever takes pages of the counted part, at most two huge pages
+// beyond the parser's cursor.
+class CNodeArena::CPageTaker {
+public:
+    explicit CPageTaker(std::uintptr_t begin) : m_nTaken(begin), m_nWanted(begin) {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~CPageTaker() { Stop(); }
+    // Pages up to `end` are wanted.
+    void Want(std::uintptr_t end) {
+        m_nWanted.store(end);
+        m_nWanted.notify_one();
+    }
+    // Ends the helper; returns how far it took pages.
+    std::uintptr_t Stop() {
+        if (m_thread.joinable()) {
+            m_nWanted.store(kStop);
+            m_nWanted.notify_one();
+            m_thread.join();
+        }
+        return m_nTaken;
+    }
+
+private:
+    static constexpr std::uintptr_t kStop = ~std::uintptr_t{0};
+
+    void Run() {
+        for (;;) {
+            const std::uintptr_t wanted = m_nWanted.load();
+            if (wanted == kStop)
+                return;
+            if (wanted <= m_nTaken) {
+                m_nWanted.wait(wanted);
+                continue;
+            }
+            // Kernels before 5.14 do not know the advice: the parser then takes its own.
+            if (::madvise(reinterpret_cast<void*>(m_nTaken), wanted - m_nTaken,
+                          MADV_POPULATE_WRITE) != 0)
+                return;
+            m_nTaken = wanted;
+        }
+    }
+
+    std::uintptr_t m_nTaken;  // the helper's own until it ends
+    std::atomic<std::uintptr_t> m_nWanted;
+    std::thread m_thread;
+};
 
 CNodeArena::CNodeArena(size_t inputSize, size_t limit)
     : m_nStep(RoundUp(std::clamp(inputSize, kMinStep, kMaxStep), kMinStep)),
@@ -30,12 +87,24 @@ CNodeArena::~CNodeArena() {
 }
 
 void CNodeArena::Release() {
+    m_pTaker.reset();
     if (m_nBase != 0) {
         ::munmap(reinterpret_cast<void*>(m_nBase), m_nRange);
         m_nCharged -= m_nEnd - m_nBase;
     }
-    m_nBase = m_nCur = m_nEnd = 0;
+    m_nBase = m_nCur = m_nEnd = m_nFastEnd = 0;
     m_nRange = 0;
+}
+
+void CNodeArena::EndFilling() noexcept {
+    if (!m_pTaker)
+        return;
+    const std::uintptr_t taken = m_pTaker->Stop();
+    m_pTaker.reset();
+    m_nFastEnd = m_nEnd;
+    const std::uintptr_t used = RoundUp(m_nCur, kHugePage);
+    if (taken > used)
+        ::madvise(reinterpret_cast<void*>(used), taken - used, MADV_DONTNEED);
 }
 
 void CNodeArena::Charge(size_t bytes) {
@@ -73,8 +142,15 @@ void CNodeArena::Reserve() {
             }
         }
         if (p != MAP_FAILED) {
-            m_nBase = m_nCur = m_nEnd = reinterpret_cast<std::uintptr_t>(p);
+            m_nBase = m_nCur = m_nEnd = m_nFastEnd = reinterpret_cast<std::uintptr_t>(p);
             m_nRange = range;
+            if (m_nInputSize >= kTakeAheadFrom) {
+                try {
+                    m_pTaker = std::make_unique<CPageTaker>(m_nBase);
+                } catch (const std::system_error&) {
+                    // No helper: the parser takes its pages itself.
+                }
+            }
             // A tree is written once into fresh memory, and huge pages take 512 times fewer
             // faults; small trees (most parses) keep to normal pages at the start.
             const size_t from = m_nInputSize >= kHugeFrom ? 0 : kHugeFrom;
@@ -88,10 +164,26 @@ void CNodeArena::Reserve() {
     }
 }
 
+void CNodeArena::SetFastEnd() {
+    if (!m_pTaker) {
+        m_nFastEnd = m_nEnd;
+        return;
+    }
+    const std::uintptr_t nextPage = RoundUp(m_nCur + 1, kHugePage);
+    m_nFastEnd = std::min(m_nEnd, nextPage);
+    m_pTaker->Want(std::min(m_nEnd, nextPage + kHugePage));
+}
+
 void* CNodeArena::AllocateSlow(size_t size, size_t align) {
     if (m_nBase == 0)
         Reserve();
     const std::uintptr_t at = (m_nCur + align - 1) & ~(std::uintptr_t{align} - 1);
+    if (at >= m_nCur && at + size <= m_nEnd) {
+        // Only a huge page was crossed.
+        m_nCur = at + size;
+        SetFastEnd();
+        return reinterpret_cast<void*>(at);
+    }
     const std::uintptr_t limitOfRange = m_nBase + m_nRange;
     if (size > limitOfRange - std::min(limitOfRange, at))
         throw std::bad_alloc();
@@ -102,5 +194,6 @@ void* CNodeArena::AllocateSlow(size_t size, size_t align) {
     m_nEnd = end;
     m_nStep = std::min(m_nStep * 2, kMaxStep);
     m_nCur = at + size;
+    SetFastEnd();
     return reinterpret_cast<void*>(at);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -39,7 +40,7 @@ public:
 
     void* Allocate(size_t size, size_t align) {
         const std::uintptr_t at = (m_nCur + align - 1) & ~(std::uintptr_t{align} - 1);
-        if (at + size <= m_nEnd && at >= m_nCur) {
+        if (at + size <= m_nFastEnd && at >= m_nCur) {
             m_nCur = at + size;
             return reinterpret_cast<void*>(at);
         }
@@ -63,6 +64,9 @@ public:
 
     // Gives the range back; what was carved from it is gone.
     void Release();
+    // The tree is whole: no more allocations are expected (they still work), so the pages
+    // taken ahead of them go back.
+    void EndFilling() noexcept;
 
     // Memory the parse takes outside the range: counted, or std::bad_alloc past the limit.
     void Charge(size_t bytes);
@@ -72,14 +76,21 @@ public:
     size_t UsedBytes() const { return m_nCharged; }
 
 private:
+    class CPageTaker;
+
     void* AllocateSlow(size_t size, size_t align);
     void Reserve();
+    void SetFastEnd();
 
     std::uintptr_t m_nBase = 0;  // the reserved range
     size_t m_nRange = 0;
     std::uintptr_t m_nCur = 0;  // next free byte
     std::uintptr_t m_nEnd = 0;  // end of the part in use (counted)
-    size_t m_nStep;             // the next growth of that part
+    // Where Allocate leaves the fast path: m_nEnd, or the next huge page that the helper
+    // taking pages ahead (large trees only) is to hear of.
+    std::uintptr_t m_nFastEnd = 0;
+    std::unique_ptr<CPageTaker> m_pTaker;
+    size_t m_nStep;  // the next growth of that part
     size_t m_nInputSize;
     size_t m_nCharged = 0;
     size_t m_nLimit;

@@ -185,14 +185,45 @@ TEST(NodeStrTest, EqualStringsKeepTheirOwnParsedLengths) {
 }
 
 TEST(NodeStrTest, LargeBinaryStringIsCopiedWhole) {
-    std::string pieces(1 << 20, '\0');
-    for (size_t i = 0; i < pieces.size(); ++i) pieces[i] = static_cast<char>(i * 7 % 251);
+    // Up to the size at which the copy is shared among threads, and beyond it at an odd size.
+    for (const size_t size : {size_t{1} << 20, (size_t{40} << 20) + 3}) {
+        std::string pieces(size, '\0');
+        for (size_t i = 0; i < pieces.size(); ++i) pieces[i] = static_cast<char>(i * 7 % 251);
+        CNodeDict root;
+        ASSERT_TRUE(
+            ParseExact(root, "d6:pieces" + std::to_string(pieces.size()) + ":" + pieces + "e"));
+        const auto* s = LookupAs<CNodeStr>(root, "pieces");
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(s->View() == pieces) << size;
+        EXPECT_EQ(s->m_pData[s->m_nLen], '\0');
+    }
+}
+
+// A large input's tree is written into pages that a helper takes ahead of the parser: every
+// node over many huge pages must still read back as written.
+TEST(NodeStrTest, LargeTreeReadsBackWhole) {
+    constexpr int kCount = 600000;
+    std::string input = "d5:itemsl";
+    for (int i = 0; i < kCount; ++i) {
+        const std::string text = "name-" + std::to_string(i);
+        input +=
+            "d1:ii" + std::to_string(i) + "e1:s" + std::to_string(text.size()) + ":" + text + "e";
+    }
+    input += "ee";
     CNodeDict root;
-    ASSERT_TRUE(ParseExact(root, "d6:pieces" + std::to_string(pieces.size()) + ":" + pieces + "e"));
-    const auto* s = LookupAs<CNodeStr>(root, "pieces");
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->View(), pieces);
-    EXPECT_EQ(s->m_pData[s->m_nLen], '\0');
+    ASSERT_TRUE(ParseExact(root, input));
+    const auto* items = LookupAs<CNodeList>(root, "items");
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->m_list.size(), static_cast<size_t>(kCount));
+    for (int i = 0; i < kCount; ++i) {
+        const auto* item = NodeAs<CNodeDict>(items->m_list[static_cast<size_t>(i)].get());
+        ASSERT_NE(item, nullptr) << i;
+        const auto* number = LookupAs<CNodeInt>(*item, "i");
+        const auto* text = LookupAs<CNodeStr>(*item, "s");
+        ASSERT_TRUE(number != nullptr && text != nullptr) << i;
+        ASSERT_EQ(number->m_nValue, i);
+        ASSERT_EQ(text->View(), "name-" + std::to_string(i));
+    }
 }
 
 TEST(ReparseTest, TreeOutlivesTheInput) {
