@@ -6,6 +6,7 @@
 #include <new>
 
 #include "bencode/parse_state.h"
+#include "platform/bulk_buffer.h"
 #include "platform/parallel.h"
 
 namespace {
@@ -159,6 +160,8 @@ INode* ParseNew(CParseInput& in, std::int64_t pos, int depth) {
     return node;
 }
 
+}  // namespace
+
 INode* ParseElement(CParseInput& in, std::int64_t pos, int depth) {
     in.SetElementAt(pos);
     switch (in.At(pos)) {
@@ -173,11 +176,10 @@ INode* ParseElement(CParseInput& in, std::int64_t pos, int depth) {
     }
 }
 
-}  // namespace
-
 CParseInput::CParseInput(const char* data, size_t size, const CParseLimits& limits,
                          CNodeArena& arena)
     : m_data(data),
+      m_limits(limits),
       m_nMaxDepth(std::clamp(limits.nMaxDepth, 0, 1 << 20)),
       m_arena(arena),
       m_pendingElements(arena),
@@ -244,9 +246,11 @@ CNodeStr* CNodeStr::ParseNew(CParseInput& in, std::int64_t pos) {
     void* memory = in.Arena().Allocate(size, alignof(CNodeStr));
     auto* node = ::new (memory) CNodeStr();
     char* buffer = static_cast<char*>(memory) + sizeof(CNodeStr);
-    if (bytes.size() >= kBulkCopyFrom)
+    if (bytes.size() >= kBulkCopyFrom) {
         CopyBulk(buffer, bytes.data(), bytes.size());
-    else if (!bytes.empty())
+        if (in.Consuming())
+            GiveBackPages(bytes.data(), bytes.size());
+    } else if (!bytes.empty())
         std::memcpy(buffer, bytes.data(), bytes.size());
     buffer[bytes.size()] = '\0';
     node->m_nLen = span.len;
@@ -278,6 +282,9 @@ bool CNodeList::Parse(CParseInput& in, std::int64_t pos, int depth) {
             INode* child = ParseElement(in, pos + at, depth + 1);
             at += child->m_nParsedLen;
             pending.push_back(in.Arena().IndexOf(child));
+            // A long list (the files of a large torrent) is read in parts side by side.
+            if (pending.size() - first == 1 && in.MaySplitAt(pos + at))
+                at = ParseListInParts(in, pos, at, depth);
         }
     }
     const size_t count = pending.size() - first;
@@ -319,6 +326,14 @@ CParseStatus CNodeDict::ParseStatus() const {
 }
 
 bool CNodeDict::Parse(const char* data, size_t size, const CParseLimits& limits) {
+    return ParseRoot(data, size, limits, false);
+}
+
+bool CNodeDict::ParseConsuming(char* data, size_t size, const CParseLimits& limits) {
+    return ParseRoot(data, size, limits, true);
+}
+
+bool CNodeDict::ParseRoot(const char* data, size_t size, const CParseLimits& limits, bool consume) {
     // An empty buffer may come as a null pointer (empty vector or view): still empty the root.
     RemoveAll();
     CParseStatus status;
@@ -328,6 +343,7 @@ bool CNodeDict::Parse(const char* data, size_t size, const CParseLimits& limits)
             status.failure = EParseFailure::kNoInput;
         } else {
             CParseInput in(data, size, limits, m_pTree->m_arena);
+            in.SetConsuming(consume);
             try {
                 if (!Parse(in, 0, 0)) {
                     status.failure = EParseFailure::kNotADictionary;
@@ -337,20 +353,21 @@ bool CNodeDict::Parse(const char* data, size_t size, const CParseLimits& limits)
             } catch (const std::bad_alloc&) {
                 status = {EParseFailure::kOutOfMemory, in.ElementAt()};
             }
+            status.nPartsKept = in.PartsKept();
             m_pTree->m_arena.EndFilling();
         }
     } catch (const std::bad_alloc&) {
         status.failure = EParseFailure::kOutOfMemory;  // not even the tree's record fit
     }
+    if (m_pTree)
+        m_pTree->m_status = status;
     if (status.failure == EParseFailure::kNone)
         return true;
     m_map.RemoveAll();
     if (status.failure == EParseFailure::kTooDeep || status.failure == EParseFailure::kOutOfMemory)
         m_nParsedLen = 0;
-    if (m_pTree) {
+    if (m_pTree)
         m_pTree->m_arena.Release();
-        m_pTree->m_status = status;
-    }
     return false;
 }
 

@@ -177,6 +177,10 @@ public:
     bool Parse(const char* data, size_t size) { return Parse(data, size, CParseLimits()); }
     bool Parse(const char* data, size_t size, const CParseLimits& limits);
     bool Parse(std::string_view input) { return Parse(input.data(), input.size()); }
+    // As Parse, for an input that the caller frees right after: the pages inside long byte
+    // strings may go back to the system once copied into the tree (they read as zero then),
+    // which keeps a large torrent's piece hashes from being held twice.
+    bool ParseConsuming(char* data, size_t size, const CParseLimits& limits = CParseLimits());
     bool Parse(CParseInput& in, std::int64_t pos, int depth);
 
     // Empties the dictionary; a root also releases the whole tree.
@@ -189,6 +193,8 @@ public:
     CMapStringToPtr m_map;
 
 private:
+    bool ParseRoot(const char* data, size_t size, const CParseLimits& limits, bool consume);
+
     CTreeOwner m_pTree;  // a root's; null below the root
 };
 

@@ -21,6 +21,11 @@ size_t RoundUp(size_t n, size_t to) {
     return (n + to - 1) / to * to;
 }
 
+constexpr size_t kSmallPage = 4u << 10;
+// Room beyond the bound per input byte, for the gaps between the parts of a parse read in
+// parts, which start on huge pages.
+constexpr size_t kPartsMargin = 64u << 20;
+
 // Trees of inputs this large get their pages taken ahead by a helper.
 constexpr size_t kTakeAheadFrom = 8u << 20;
 
@@ -82,17 +87,35 @@ CNodeArena::CNodeArena(size_t inputSize, size_t limit)
       m_nInputSize(inputSize),
       m_nLimit(limit) {}
 
+CNodeArena::CNodeArena(CNodeArena& whole, std::uintptr_t begin, std::uintptr_t end)
+    : m_pWhole(&whole),
+      m_nBase(whole.m_nBase),
+      m_nRange(whole.m_nRange),
+      m_nRangeEnd(end),
+      m_nCur(begin),
+      m_nEnd(begin),
+      m_nFastEnd(begin),
+      m_nStep(kMinStep),
+      m_nInputSize(0),
+      m_nPartBegin(begin),
+      m_nLimit(whole.m_nLimit) {}
+
 CNodeArena::~CNodeArena() {
     Release();
 }
 
 void CNodeArena::Release() {
     m_pTaker.reset();
+    if (m_pWhole != nullptr) {
+        m_pWhole->Discard(*this);
+        return;
+    }
     if (m_nBase != 0) {
         ::munmap(reinterpret_cast<void*>(m_nBase), m_nRange);
-        m_nCharged -= m_nEnd - m_nBase;
+        m_nCharged -= m_nRangeCounted;
     }
-    m_nBase = m_nCur = m_nEnd = m_nFastEnd = 0;
+    m_nRangeCounted = 0;
+    m_nBase = m_nCur = m_nEnd = m_nFastEnd = m_nRangeEnd = 0;
     m_nRange = 0;
 }
 
@@ -107,10 +130,83 @@ void CNodeArena::EndFilling() noexcept {
         ::madvise(reinterpret_cast<void*>(used), taken - used, MADV_DONTNEED);
 }
 
+void CNodeArena::StartTaking() noexcept {
+    if (m_pWhole != nullptr || m_nInputSize < kTakeAheadFrom || m_pTaker)
+        return;
+    try {
+        m_pTaker = std::make_unique<CPageTaker>(RoundUp(m_nCur, kSmallPage));
+    } catch (const std::exception&) {
+        // No helper: the parser takes its pages itself.
+    }
+    SetFastEnd();
+}
+
+void CNodeArena::UseSmallPages(std::uintptr_t begin, std::uintptr_t end) noexcept {
+    begin = RoundUp(begin, kSmallPage);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_NOHUGEPAGE);
+}
+
+void CNodeArena::TrimTail() noexcept {
+    const std::uintptr_t from = RoundUp(m_nCur, kSmallPage);
+    if (m_nEnd > from) {
+        ::madvise(reinterpret_cast<void*>(from), m_nEnd - from, MADV_DONTNEED);
+        Refund(m_nEnd - from);
+        m_nRangeCounted -= m_nEnd - from;
+        m_nEnd = from;
+    }
+    m_nFastEnd = m_nEnd;
+}
+
+void CNodeArena::Adopt(CNodeArena& part) noexcept {
+    part.TrimTail();
+    m_nRangeCounted += part.m_nRangeCounted;
+    part.m_nRangeCounted = 0;
+    part.m_nCur = part.m_nEnd = part.m_nFastEnd = part.m_nPartBegin;
+}
+
+void CNodeArena::Discard(CNodeArena& part) noexcept {
+    if (part.m_nEnd > part.m_nPartBegin) {
+        ::madvise(reinterpret_cast<void*>(part.m_nPartBegin), part.m_nEnd - part.m_nPartBegin,
+                  MADV_DONTNEED);
+    }
+    Refund(part.m_nRangeCounted);
+    part.m_nRangeCounted = 0;
+    part.m_nCur = part.m_nEnd = part.m_nFastEnd = part.m_nPartBegin;
+}
+
+void CNodeArena::StopAtCursor() noexcept {
+    EndFilling();
+    TrimTail();
+}
+
+void CNodeArena::ContinueAt(std::uintptr_t at) noexcept {
+    StopAtCursor();
+    m_nCur = m_nEnd = m_nFastEnd = at;
+    // What follows gets huge pages again, whatever the parts had.
+    if (m_nInputSize >= kHugeFrom && m_nRangeEnd > at)
+        AdviseHugePages(reinterpret_cast<void*>(at), m_nRangeEnd - at);
+    StartTaking();
+}
+
 void CNodeArena::Charge(size_t bytes) {
-    if (bytes > m_nLimit - std::min(m_nLimit, m_nCharged))
-        throw std::bad_alloc();
-    m_nCharged += bytes;
+    if (m_pWhole != nullptr) {
+        m_pWhole->Charge(bytes);
+        return;
+    }
+    size_t before = m_nCharged.load(std::memory_order_relaxed);
+    do {
+        if (bytes > m_nLimit - std::min(m_nLimit, before))
+            throw std::bad_alloc();
+    } while (!m_nCharged.compare_exchange_weak(before, before + bytes));
+}
+
+void CNodeArena::Refund(size_t bytes) {
+    if (m_pWhole != nullptr) {
+        m_pWhole->Refund(bytes);
+        return;
+    }
+    m_nCharged -= bytes;
 }
 
 void CNodeArena::Reserve() {
@@ -120,7 +216,8 @@ void CNodeArena::Reserve() {
     // byte; a small input needs no large range, which costs time to map and unmap.
     const size_t needed = m_nInputSize >= kMaxRange / kMaxPerInputByte
                               ? kMaxRange
-                              : kMaxPerInputByte * m_nInputSize + kMinRange;
+                              : kMaxPerInputByte * m_nInputSize + kMinRange +
+                                    (m_nInputSize >= kHugeFrom ? kPartsMargin : 0);
     size_t range = RoundUp(std::clamp(std::min(m_nLimit, needed), kMinRange, kMaxRange), kMinRange);
     for (;;) {
         void* p = ::mmap(nullptr, range, PROT_READ | PROT_WRITE,
@@ -144,13 +241,8 @@ void CNodeArena::Reserve() {
         if (p != MAP_FAILED) {
             m_nBase = m_nCur = m_nEnd = m_nFastEnd = reinterpret_cast<std::uintptr_t>(p);
             m_nRange = range;
-            if (m_nInputSize >= kTakeAheadFrom) {
-                try {
-                    m_pTaker = std::make_unique<CPageTaker>(m_nBase);
-                } catch (const std::system_error&) {
-                    // No helper: the parser takes its pages itself.
-                }
-            }
+            m_nRangeEnd = m_nBase + range;
+            StartTaking();
             // A tree is written once into fresh memory, and huge pages take 512 times fewer
             // faults; small trees (most parses) keep to normal pages at the start.
             const size_t from = m_nInputSize >= kHugeFrom ? 0 : kHugeFrom;
@@ -184,13 +276,14 @@ void* CNodeArena::AllocateSlow(size_t size, size_t align) {
         SetFastEnd();
         return reinterpret_cast<void*>(at);
     }
-    const std::uintptr_t limitOfRange = m_nBase + m_nRange;
+    const std::uintptr_t limitOfRange = m_nRangeEnd;
     if (size > limitOfRange - std::min(limitOfRange, at))
         throw std::bad_alloc();
     // The part in use grows in steps that double, each counted against the limit before use.
     std::uintptr_t end = std::min(limitOfRange, std::max(at + size, m_nEnd + m_nStep));
     end = std::min(limitOfRange, RoundUp(end, kMinStep));
     Charge(end - m_nEnd);
+    m_nRangeCounted += end - m_nEnd;
     m_nEnd = end;
     m_nStep = std::min(m_nStep * 2, kMaxStep);
     m_nCur = at + size;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,10 @@ public:
     // and its first step in use; `limit` bounds the parse's memory.
     CNodeArena(size_t inputSize, size_t limit);
     static constexpr size_t kMaxPerInputByte = 32;
+    // A share of `whole`'s range, [begin, end), for one thread of a parse read in parts:
+    // nodes are placed like `whole`'s and the memory counts against its limit. Ends with
+    // Adopt or Discard on `whole`.
+    CNodeArena(CNodeArena& whole, std::uintptr_t begin, std::uintptr_t end);
     ~CNodeArena();
     CNodeArena(const CNodeArena&) = delete;
     CNodeArena& operator=(const CNodeArena&) = delete;
@@ -68,12 +73,35 @@ public:
     // taken ahead of them go back.
     void EndFilling() noexcept;
 
+    // For a parse read in parts: where the free part of the range begins (the range is
+    // reserved by then), and where it ends.
+    std::uintptr_t Cursor() const { return m_nCur; }
+    std::uintptr_t RangeEnd() const { return m_nRangeEnd; }
+    // Allocations stop at `end` (never beyond the range) until RestoreRangeEnd.
+    void LimitRangeEnd(std::uintptr_t end) { m_nRangeEnd = std::min(end, m_nBase + m_nRange); }
+    void RestoreRangeEnd() { m_nRangeEnd = m_nBase + m_nRange; }
+    // Normal pages for [begin, end): a thread writing there leaves at most a small page
+    // half filled when it ends.
+    static void UseSmallPages(std::uintptr_t begin, std::uintptr_t end) noexcept;
+    // Keeps what `part` holds as part of this tree; the pages behind its last node go back.
+    void Adopt(CNodeArena& part) noexcept;
+    // Drops everything `part` holds and gives its memory back.
+    void Discard(CNodeArena& part) noexcept;
+    // Allocation goes on from `at` (a free place of the range, at or after the cursor); the
+    // pages behind the last node so far go back.
+    void ContinueAt(std::uintptr_t at) noexcept;
+    // The part in use ends at the cursor (rounded up to a page), and no pages are taken ahead
+    // of it: the range after it is free for parts.
+    void StopAtCursor() noexcept;
+
     // Memory the parse takes outside the range: counted, or std::bad_alloc past the limit.
     void Charge(size_t bytes);
-    void Refund(size_t bytes) { m_nCharged -= bytes; }
+    void Refund(size_t bytes);
 
     // The range in use plus what was charged.
     size_t UsedBytes() const { return m_nCharged; }
+    // What the limit still allows.
+    size_t Headroom() const { return m_nLimit - std::min(m_nLimit, UsedBytes()); }
 
 private:
     class CPageTaker;
@@ -81,17 +109,27 @@ private:
     void* AllocateSlow(size_t size, size_t align);
     void Reserve();
     void SetFastEnd();
+    void StartTaking() noexcept;
+    // Gives back the pages after the last node, up to the end of the part in use, and stops
+    // counting them.
+    void TrimTail() noexcept;
 
-    std::uintptr_t m_nBase = 0;  // the reserved range
+    CNodeArena* m_pWhole = nullptr;  // a share's whole arena, which counts its memory
+    std::uintptr_t m_nBase = 0;      // the reserved range
     size_t m_nRange = 0;
-    std::uintptr_t m_nCur = 0;  // next free byte
-    std::uintptr_t m_nEnd = 0;  // end of the part in use (counted)
+    std::uintptr_t m_nRangeEnd = 0;  // where allocation stops
+    std::uintptr_t m_nCur = 0;       // next free byte
+    std::uintptr_t m_nEnd = 0;       // end of the part in use (counted)
     // Where Allocate leaves the fast path: m_nEnd, or the next huge page that the helper
     // taking pages ahead (large trees only) is to hear of.
     std::uintptr_t m_nFastEnd = 0;
     std::unique_ptr<CPageTaker> m_pTaker;
     size_t m_nStep;  // the next growth of that part
     size_t m_nInputSize;
-    size_t m_nCharged = 0;
+    std::uintptr_t m_nPartBegin = 0;  // a share's first byte
+    // Counted bytes of the range (in all parts in use), and everything counted; the whole
+    // arena's total is shared by the threads of a parse read in parts.
+    size_t m_nRangeCounted = 0;
+    std::atomic<size_t> m_nCharged = 0;
     size_t m_nLimit;
 };

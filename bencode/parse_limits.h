@@ -17,6 +17,10 @@ struct CParseLimits {
     int nMaxDepth = kDefaultMaxDepth;
     // Every byte the parse allocates counts: the tree and the stacks it is built on.
     size_t nMaxMemory = DefaultParseMemory();
+    // A list with at least this many input bytes after its first element may be read in
+    // parts side by side (the tree is the same either way); 0 never.
+    static constexpr size_t kDefaultSplitFrom = size_t{8} << 20;
+    size_t nSplitFrom = kDefaultSplitFrom;
 };
 
 // Why a root's parse failed, for tests and fuzzers; callers only see the false result.
@@ -33,4 +37,6 @@ struct CParseStatus {
     // Input offset where the parse stopped: the container that went too deep, or the element
     // being read when memory ran out.
     std::int64_t nPosition = 0;
+    // Parts read side by side and kept, over all long lists (0: every list read in order).
+    std::int32_t nPartsKept = 0;
 };

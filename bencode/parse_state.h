@@ -16,6 +16,18 @@ public:
     CParseStatus m_status;
 };
 
+class CParseInput;
+
+// Creates the node for the element at `pos` in the input's arena and parses it there.
+INode* ParseElement(CParseInput& in, std::int64_t pos, int depth);
+
+// Reads on the elements of the list at `listPos` from its second one, at `listPos + at`, in
+// parts side by side where the list is long and its elements can be told apart; appends
+// their places to the pending elements. Gives the new `at`: past the last element read, at
+// the list's end when the parts covered the rest of it (`at` unchanged when nothing was read
+// this way).
+std::int64_t ParseListInParts(CParseInput& in, std::int64_t listPos, std::int64_t at, int depth);
+
 // The bytes being parsed and what the whole parse shares: its limits, the tree's arena, and
 // the stacks on which containers gather their elements until their end. A read at or beyond
 // the end yields NUL; nothing outside the input is touched.
@@ -28,6 +40,19 @@ public:
     const char* Data() const { return m_data; }
 
     int MaxDepth() const { return m_nMaxDepth; }
+    const CParseLimits& Limits() const { return m_limits; }
+    // Whether a list whose elements go on at `pos` may be read in parts: not within a part,
+    // nor while parts are being read.
+    bool MaySplitAt(std::int64_t pos) const {
+        return m_bMaySplit && m_limits.nSplitFrom > 0 && pos < m_size &&
+               static_cast<size_t>(m_size - pos) >= m_limits.nSplitFrom;
+    }
+    void AllowSplit(bool allow) { m_bMaySplit = allow; }
+    // Whether the caller frees the input right after the parse (CNodeDict::ParseConsuming).
+    bool Consuming() const { return m_bConsuming; }
+    void SetConsuming(bool consuming) { m_bConsuming = consuming; }
+    std::int32_t PartsKept() const { return m_nPartsKept; }
+    void CountPartsKept(std::int32_t parts) { m_nPartsKept += parts; }
     bool TooDeep() const { return m_nTooDeepAt >= 0; }
     std::int64_t TooDeepAt() const { return m_nTooDeepAt; }
     void MarkTooDeep(std::int64_t pos) {
@@ -59,7 +84,11 @@ private:
 
     const char* m_data;
     std::int64_t m_size;
+    CParseLimits m_limits;
     int m_nMaxDepth;
+    bool m_bMaySplit = true;
+    bool m_bConsuming = false;
+    std::int32_t m_nPartsKept = 0;
     std::int64_t m_nTooDeepAt = -1;
     std::int64_t m_nElementAt = 0;
     CNodeArena& m_arena;

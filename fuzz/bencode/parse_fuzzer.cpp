@@ -53,6 +53,36 @@ std::uint64_t Walk(const INode& node) {
     return sum;
 }
 
+// Whether two trees hold the same nodes: kinds, values, bytes, parsed lengths, keys.
+bool Same(const INode& a, const INode& b) {
+    if (a.m_strClassName != b.m_strClassName || a.m_nParsedLen != b.m_nParsedLen)
+        return false;
+    if (const auto* n = NodeAs<CNodeInt>(&a))
+        return n->m_nValue == NodeAs<CNodeInt>(&b)->m_nValue;
+    if (const auto* s = NodeAs<CNodeStr>(&a))
+        return s->View() == NodeAs<CNodeStr>(&b)->View();
+    if (const auto* l = NodeAs<CNodeList>(&a)) {
+        const auto* m = NodeAs<CNodeList>(&b);
+        if (l->m_list.size() != m->m_list.size())
+            return false;
+        for (size_t i = 0; i < l->m_list.size(); ++i) {
+            if (!Same(*Raw(l->m_list[i]), *Raw(m->m_list[i])))
+                return false;
+        }
+        return true;
+    }
+    const auto* d = NodeAs<CNodeDict>(&a);
+    const auto* e = NodeAs<CNodeDict>(&b);
+    if (d->m_map.GetCount() != e->m_map.GetCount())
+        return false;
+    for (const auto& [key, value] : d->m_map) {
+        const INode* other = e->Lookup(key);
+        if (other == nullptr || !Same(*Raw(value), *other))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,6 +95,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     copy.reset();
     const CParseStatus status = root.ParseStatus();
     if (!ok) {
+        CParseLimits split;
+        split.nSplitFrom = 16;
+        CNodeDict inParts;
+        Check(!inParts.Parse(reinterpret_cast<const char*>(data), size, split));
+        Check(inParts.ParseStatus().failure == status.failure &&
+              inParts.ParseStatus().nPosition == status.nPosition);
         Check(root.m_map.IsEmpty());
         // Inputs this small never reach the memory limit: only the first byte or the
         // nesting can fail them.
@@ -80,6 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Parsing again replaces the content without leaking or reusing the old nodes.
     Check(root.Parse(reinterpret_cast<const char*>(data), size));
     sink = Walk(root);
+
+    // Long lists read in parts side by side (here from a few bytes on) give the same tree.
+    CParseLimits split;
+    split.nSplitFrom = 16;
+    CNodeDict inParts;
+    Check(inParts.Parse(reinterpret_cast<const char*>(data), size, split));
+    Check(Same(inParts, root));
 
     // Under tight limits the parse succeeds with the same tree or fails whole, saying why.
     CParseLimits tight;

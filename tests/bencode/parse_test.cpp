@@ -2,6 +2,8 @@
 
 #include "tests/case_name.h"
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,19 @@ TEST(NodeStrTest, LargeBinaryStringIsCopiedWhole) {
         ASSERT_NE(s, nullptr);
         EXPECT_TRUE(s->View() == pieces) << size;
         EXPECT_EQ(s->m_pData[s->m_nLen], '\0');
+
+        // An input freed right after may give back the pages of what was copied, never what
+        // the tree still needs.
+        std::string input = "d6:pieces" + std::to_string(pieces.size()) + ":" + pieces + "e";
+        auto consumed = std::make_unique<char[]>(input.size());
+        std::memcpy(consumed.get(), input.data(), input.size());
+        CNodeDict again;
+        ASSERT_TRUE(again.ParseConsuming(consumed.get(), input.size()));
+        consumed.reset();
+        const auto* t = LookupAs<CNodeStr>(again, "pieces");
+        ASSERT_NE(t, nullptr);
+        EXPECT_TRUE(t->View() == pieces) << size;
+        EXPECT_EQ(again.m_nParsedLen, static_cast<std::int32_t>(input.size()));
     }
 }
 
