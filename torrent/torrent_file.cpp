@@ -34,7 +34,10 @@ bool CTorrentFile::Load(const std::filesystem::path& path) {
             // below is a failure of a file that opened.
             if (!ReadWholeFile(path, kMaxFileSize, file))
                 return false;
-            ok = ParseRoot(std::string_view(file.m_pData.get(), file.m_nSize));
+            // The bytes are freed right after, so the parse may give back what it copied.
+            char empty = '\0';
+            m_root.RemoveAll();
+            ok = m_root.ParseConsuming(file.m_pData ? file.m_pData.get() : &empty, file.m_nSize);
         }  // the file's bytes are freed before the fields are copied
         ExtractFields();
         return ok;
