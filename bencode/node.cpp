@@ -6,7 +6,6 @@
 #include <new>
 
 #include "bencode/parse_state.h"
-#include "platform/bulk_buffer.h"
 #include "platform/parallel.h"
 
 namespace {
@@ -247,9 +246,11 @@ CNodeStr* CNodeStr::ParseNew(CParseInput& in, std::int64_t pos) {
     auto* node = ::new (memory) CNodeStr();
     char* buffer = static_cast<char*>(memory) + sizeof(CNodeStr);
     if (bytes.size() >= kBulkCopyFrom) {
-        CopyBulk(buffer, bytes.data(), bytes.size());
+        // A consuming parse owns the input: the copy's source pages may go as it passes.
         if (in.Consuming())
-            GiveBackPages(bytes.data(), bytes.size());
+            MoveBulk(buffer, const_cast<char*>(bytes.data()), bytes.size());
+        else
+            CopyBulk(buffer, bytes.data(), bytes.size());
     } else if (!bytes.empty())
         std::memcpy(buffer, bytes.data(), bytes.size());
     buffer[bytes.size()] = '\0';

@@ -1,5 +1,7 @@
 #include "platform/parallel.h"
 
+#include "platform/bulk_buffer.h"
+
 #include <sched.h>
 
 #include <algorithm>
@@ -46,7 +48,22 @@ void RunInParallel(unsigned count, const std::function<void(unsigned part)>& tas
     }
 }
 
-void CopyBulk(void* to, const void* from, size_t size) {
+namespace {
+
+// Copies [from, from + size) to `to`; with `giveBack` the source's whole pages go back to the
+// system behind the copy, a few at a time.
+void CopyPart(char* to, const char* from, size_t size, bool giveBack) {
+    constexpr size_t kStep = size_t{2} << 20;
+    for (size_t done = 0; done < size;) {
+        const size_t step = std::min(kStep, size - done);
+        std::memcpy(to + done, from + done, step);
+        if (giveBack)
+            GiveBackPages(from + done, step);
+        done += step;
+    }
+}
+
+void CopyInParts(void* to, const void* from, size_t size, bool giveBack) {
     // Below this a thread costs more than the faults it takes over. Parts end on huge-page
     // boundaries of the target, so no two threads fault the same page.
     constexpr size_t kMinPart = size_t{4} << 20;
@@ -56,13 +73,12 @@ void CopyBulk(void* to, const void* from, size_t size) {
         size < 2 * kMinPart
             ? 1
             : static_cast<unsigned>(std::min<size_t>({size / kMinPart, kMaxParts, UsableCores()}));
-    if (parts <= 1) {
-        if (size > 0)
-            std::memcpy(to, from, size);
-        return;
-    }
     auto* out = static_cast<char*>(to);
     const auto* in = static_cast<const char*>(from);
+    if (parts <= 1) {
+        CopyPart(out, in, size, giveBack);
+        return;
+    }
     const auto boundary = [&](unsigned part) -> size_t {
         if (part == parts)
             return size;
@@ -72,8 +88,18 @@ void CopyBulk(void* to, const void* from, size_t size) {
     RunInParallel(parts, [&](unsigned part) {
         const size_t begin = part == 0 ? 0 : boundary(part);
         const size_t end = boundary(part + 1);
-        std::memcpy(out + begin, in + begin, end - begin);
+        CopyPart(out + begin, in + begin, end - begin, giveBack);
     });
+}
+
+}  // namespace
+
+void CopyBulk(void* to, const void* from, size_t size) {
+    CopyInParts(to, from, size, false);
+}
+
+void MoveBulk(void* to, void* from, size_t size) {
+    CopyInParts(to, from, size, true);
 }
 
 CTaskBeside::CTaskBeside(const std::function<void()>& task) {

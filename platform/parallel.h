@@ -16,6 +16,9 @@ void RunInParallel(unsigned count, const std::function<void(unsigned part)>& tas
 // copying, take most of the time, so a large copy is split among a few threads that take
 // their faults side by side. The ranges must not overlap.
 void CopyBulk(void* to, const void* from, size_t size);
+// The same for a source about to be freed: its whole pages go back to the system as the copy
+// passes them (they read as zero then), so the bytes are never held twice.
+void MoveBulk(void* to, void* from, size_t size);
 
 // Runs `task`, which must not throw, on a thread of its own while the caller goes on; the
 // destructor waits for it. Where no thread can be started, the task runs at once instead.

@@ -41,6 +41,13 @@ TEST(CopyBulk, CopiesEveryByteAtAnySizeAndAlignment) {
         EXPECT_EQ(to.front(), '\x7f');
         EXPECT_TRUE(std::memcmp(to.data() + 1, from.data() + 3, size) == 0) << size;
         EXPECT_EQ(to[size + 1], '\x7f') << size;
+
+        // Moving gives the source's pages back behind the copy, never before it.
+        std::vector<char> source(from);
+        std::vector<char> moved(size + 8, '\x7f');
+        MoveBulk(moved.data() + 1, source.data() + 3, size);
+        EXPECT_TRUE(std::memcmp(moved.data() + 1, from.data() + 3, size) == 0) << size;
+        EXPECT_EQ(moved[size + 1], '\x7f') << size;
     }
 }
 
