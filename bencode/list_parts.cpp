@@ -52,8 +52,8 @@ struct CPart {
           input(in.Data(), static_cast<size_t>(in.Size()), in.Limits(), arena),
           m_nBegin(begin),
           m_nNext(next) {
+        // A part may be dropped and its input read again: it must leave the input whole.
         input.AllowSplit(false);
-        input.SetConsuming(in.Consuming());
     }
 
     void Read(int depth) {
@@ -189,6 +189,9 @@ std::int64_t ParseListInParts(CParseInput& in, std::int64_t listPos, std::int64_
     const size_t pendingEntries = in.PendingEntries().size();
     std::int64_t firstEnd = start;
     bool outgrown = false;
+    // An element outgrowing its region is read again, so its input must stay whole meanwhile.
+    const bool consuming = in.Consuming();
+    in.SetConsuming(false);
     in.AllowSplit(false);
     arena.LimitRangeEnd(regions[1]);
     RunInParallel(static_cast<unsigned>(count), [&](unsigned part) {
@@ -215,6 +218,7 @@ std::int64_t ParseListInParts(CParseInput& in, std::int64_t listPos, std::int64_
         }
     });
     in.AllowSplit(true);
+    in.SetConsuming(consuming);
     arena.RestoreRangeEnd();
     if (outgrown) {
         parts.clear();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bencode/node.h"
 #include "tests/bencode/parse_input.h"
@@ -152,6 +153,28 @@ TEST(ListParts, MutatedListsMatchTheInOrderResult) {
         }
         ExpectSameInParts(input, "round " + std::to_string(round));
     }
+}
+
+// A consuming parse gives back the input's pages behind long strings it copies. A part read
+// from a wrong guess inside a long string may see long strings that are not there: it must not
+// give their pages back, or the in-order reading would copy zeros.
+TEST(ListParts, ConsumingParseKeepsInputThatPartsMayReadAgain) {
+    std::string big;
+    while (big.size() < (size_t{40} << 20)) {
+        big += std::string(size_t{1} << 20, 'a');
+        big += "d6:lengthi1e4:pathl3:dir17000000:";
+    }
+    const std::string input =
+        Root("l" + FileList(2).substr(1, FileList(2).size() - 2) + "d1:x" +
+             std::to_string(big.size()) + ":" + big + "e" + FileList(2000).substr(1));
+    CParseLimits limits;
+    limits.nSplitFrom = 64;
+    std::vector<char> consumed(input.begin(), input.end());
+    CNodeDict inParts;
+    ASSERT_TRUE(inParts.ParseConsuming(consumed.data(), consumed.size(), limits));
+    CNodeDict inOrder;
+    ASSERT_TRUE(ParseExact(inOrder, input));
+    EXPECT_TRUE(DumpTree(inParts) == DumpTree(inOrder));
 }
 
 }  // namespace
