@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <utility>
+
+#include "platform/bulk_buffer.h"
+#include "platform/parallel.h"
 
 namespace {
 
@@ -71,6 +76,30 @@ constexpr size_t kRadixAbove = 256;
 
 }  // namespace
 
+std::unique_ptr<CSortKeys> CSortKeys::Join(std::vector<CSortKeys>& parts) {
+    std::vector<size_t> poolAt(parts.size() + 1);
+    std::vector<size_t> slotAt(parts.size() + 1);
+    for (size_t p = 0; p < parts.size(); ++p) {
+        poolAt[p + 1] = poolAt[p] + parts[p].m_pool.size();
+        slotAt[p + 1] = slotAt[p] + parts[p].m_begins.size();
+    }
+    if (poolAt.back() > UINT32_MAX)
+        return nullptr;
+    auto joined = std::make_unique<CSortKeys>();
+    joined->m_pJoined = MakeBulkBuffer<char>(poolAt.back() + 1);
+    joined->m_pJoined[poolAt.back()] = '\0';  // Bytes() of no keys is still a text
+    joined->m_begins.resize(slotAt.back());
+    RunInParallel(static_cast<unsigned>(parts.size()), [&](unsigned p) {
+        CSortKeys& part = parts[p];
+        CopyBulk(joined->m_pJoined.get() + poolAt[p], part.m_pool.data(), part.m_pool.size());
+        const auto shift = static_cast<std::uint32_t>(poolAt[p]);
+        std::uint32_t* begins = joined->m_begins.data() + slotAt[p];
+        for (size_t k = 0; k < part.m_begins.size(); ++k) begins[k] = part.m_begins[k] + shift;
+        part = CSortKeys();
+    });
+    return joined;
+}
+
 void AppendInt64Key(std::int64_t value, std::string& out) {
     // With the sign bit flipped the unsigned order is the signed one; seven bits a byte, plus
     // one, keeps every byte above zero (1 + 9 * 7 = 64 bits).
@@ -80,16 +109,14 @@ void AppendInt64Key(std::int64_t value, std::string& out) {
         out.push_back(static_cast<char>(((bits >> (7 * group)) & 0x7F) + 1));
 }
 
-std::vector<std::uint32_t> OrderByKeys(const CSortKeys& keys, std::span<const std::uint32_t> slotAt,
-                                       bool bAscending) {
+namespace {
+
+// Sorts `items` (positions in ascending order, each with its key's offset) by their keys.
+void OrderItems(std::span<Item> items, const char* base, bool bAscending) {
     // Most-significant first, eight key bytes at a time: sort by the chunk at one depth, then
     // go one chunk deeper only inside runs that agree so far and whose keys go on (a key has
     // no zero byte, so a chunk ending in zero is the end of its key). Every sort keeps the
     // order of positions among equal chunks, so equal keys keep their order.
-    std::vector<Item> items(slotAt.size());
-    const char* const base = keys.Bytes();
-    for (size_t i = 0; i < items.size(); ++i)
-        items[i] = Item{0, static_cast<std::uint32_t>(i), keys.Offset(slotAt[i])};
     std::vector<Item> scratch;
     std::vector<Range> pending{{0, items.size(), 0}};
     while (!pending.empty()) {
@@ -109,7 +136,99 @@ std::vector<std::uint32_t> OrderByKeys(const CSortKeys& keys, std::span<const st
             run = next;
         }
     }
-    std::vector<std::uint32_t> order(items.size());
-    for (size_t i = 0; i < items.size(); ++i) order[i] = items[i].position;
+}
+
+// Below this many rows a single thread sorts faster than several can share the work.
+constexpr size_t kPartsFrom = size_t{1} << 16;
+constexpr unsigned kMaxParts = 8;
+constexpr size_t kSamplesPerPart = 64;
+
+bool KeyLess(const char* a, const char* b) {
+    return std::strcmp(a, b) < 0;  // unsigned bytes, a prefix first: the keys' order
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> OrderByKeys(const CSortKeys& keys, std::span<const std::uint32_t> slotAt,
+                                       bool bAscending) {
+    const size_t n = slotAt.size();
+    const char* const base = keys.Bytes();
+    const unsigned parts =
+        n < kPartsFrom ? 1 : static_cast<unsigned>(std::min<size_t>(kMaxParts, UsableCores()));
+    std::vector<Item> items(n);
+    if (parts <= 1) {
+        for (size_t i = 0; i < n; ++i)
+            items[i] = Item{0, static_cast<std::uint32_t>(i), keys.Offset(slotAt[i])};
+        OrderItems(items, base, bAscending);
+    } else {
+        // Sample sort: keys sampled evenly give splitters that cut the rows into buckets of
+        // about equal size, in key order. Equal keys always share a bucket, and each bucket
+        // takes its rows in position order, so the buckets sorted side by side and joined
+        // keep every promise of the sort in one piece.
+        std::vector<const char*> samples;
+        const size_t sampleCount = kSamplesPerPart * parts;
+        for (size_t s = 0; s < sampleCount; ++s)
+            samples.push_back(base + keys.Offset(slotAt[s * n / sampleCount]));
+        std::sort(samples.begin(), samples.end(), KeyLess);
+        std::vector<const char*> splitters;
+        for (unsigned b = 1; b < parts; ++b) splitters.push_back(samples[b * sampleCount / parts]);
+        const auto bucketOf = [&](const char* key) {
+            return static_cast<std::uint8_t>(
+                std::upper_bound(splitters.begin(), splitters.end(), key, KeyLess) -
+                splitters.begin());
+        };
+        // Each thread takes a slice of positions: it finds their buckets, then, once every
+        // slice is counted, writes them to their places.
+        std::vector<std::uint8_t> bucketAt(n);
+        std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(parts));
+        const auto slice = [&](unsigned t) {
+            return std::pair(n * t / parts, n * (t + 1) / parts);
+        };
+        // Counters are the threads' own until the end: shared cache lines would be fought over.
+        RunInParallel(parts, [&](unsigned t) {
+            const auto [begin, end] = slice(t);
+            std::array<size_t, kMaxParts> count{};
+            for (size_t i = begin; i < end; ++i) {
+                bucketAt[i] = bucketOf(base + keys.Offset(slotAt[i]));
+                ++count[bucketAt[i]];
+            }
+            std::copy_n(count.begin(), parts, counts[t].begin());
+        });
+        std::vector<size_t> bucketBegin(parts + 1);
+        std::vector<std::vector<size_t>> next(parts, std::vector<size_t>(parts));
+        size_t at = 0;
+        for (unsigned b = 0; b < parts; ++b) {
+            bucketBegin[b] = at;
+            for (unsigned t = 0; t < parts; ++t) {
+                next[t][b] = at;
+                at += counts[t][b];
+            }
+        }
+        bucketBegin[parts] = at;
+        RunInParallel(parts, [&](unsigned t) {
+            const auto [begin, end] = slice(t);
+            std::array<size_t, kMaxParts> place{};
+            std::copy_n(next[t].begin(), parts, place.begin());
+            for (size_t i = begin; i < end; ++i)
+                items[place[bucketAt[i]]++] =
+                    Item{0, static_cast<std::uint32_t>(i), keys.Offset(slotAt[i])};
+        });
+        RunInParallel(parts, [&](unsigned b) {
+            OrderItems(
+                std::span<Item>(items.data() + bucketBegin[b], bucketBegin[b + 1] - bucketBegin[b]),
+                base, bAscending);
+        });
+        if (!bAscending) {
+            // Buckets in reverse; each is sorted descending already.
+            std::vector<Item> reversed;
+            reversed.reserve(n);
+            for (unsigned b = parts; b-- > 0;)
+                reversed.insert(reversed.end(), items.begin() + bucketBegin[b],
+                                items.begin() + bucketBegin[b + 1]);
+            items.swap(reversed);
+        }
+    }
+    std::vector<std::uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = items[i].position;
     return order;
 }

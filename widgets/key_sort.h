@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,13 +29,17 @@ public:
         m_begins.reserve(count);
         m_pool.reserve(bytes);
     }
+    // The keys of every part, in order, as one set; the parts are left empty. Null when
+    // they would pass 4 GiB in all. Many keys are copied side by side.
+    static std::unique_ptr<CSortKeys> Join(std::vector<CSortKeys>& parts);
     std::uint32_t Size() const { return static_cast<std::uint32_t>(m_begins.size()); }
     // The buffer, and where in it the key of `slot` starts (the zero after it ends it).
-    const char* Bytes() const { return m_pool.c_str(); }
+    const char* Bytes() const { return m_pJoined ? m_pJoined.get() : m_pool.c_str(); }
     std::uint32_t Offset(std::uint32_t slot) const { return m_begins[slot]; }
 
 private:
     std::string m_pool;
+    std::unique_ptr<char[]> m_pJoined;  // the keys of joined parts, in place of the pool
     std::vector<std::uint32_t> m_begins;
 };
 

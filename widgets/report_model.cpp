@@ -1,5 +1,7 @@
 #include "widgets/report_model.h"
 
+#include "platform/parallel.h"
+
 #include <QPixmap>
 #include <QTimer>
 #include <algorithm>
@@ -160,28 +162,61 @@ void CReportModel::SortItemsByKey(int keyKind, const RowKeyFunction& key, bool b
         return;
     if (m_nKeyKind != keyKind || m_keySlots.size() != m_rows.size()) {
         DropSortKeys();
-        // Most names are short: room for 32 key bytes each saves most regrowth.
-        m_keys.Reserve(m_rows.size(), m_rows.size() * 32);
-        m_keySlots.reserve(m_rows.size());
-        for (const Row& row : m_rows) {
-            m_keySlots.push_back(m_keys.Size());
-            if (!m_keys.Add([&](std::string& out) { key(row.Data(), out); })) {
-                // Keys beyond 4 GiB: compare them one pair at a time instead.
-                DropSortKeys();
-                SortItems([&](ItemData a, ItemData b) {
-                    std::string first;
-                    std::string second;
-                    key(a, first);
-                    key(b, second);
-                    const int order = first.compare(second);
-                    return bAscending ? order : -order;
-                });
-                return;
-            }
+        if (!MakeSortKeys(key)) {
+            // Keys beyond 4 GiB: compare them one pair at a time instead.
+            DropSortKeys();
+            SortItems([&](ItemData a, ItemData b) {
+                std::string first;
+                std::string second;
+                key(a, first);
+                key(b, second);
+                const int order = first.compare(second);
+                return bAscending ? order : -order;
+            });
+            return;
         }
         m_nKeyKind = keyKind;
     }
     Reorder(OrderByKeys(m_keys, m_keySlots, bAscending));
+}
+
+bool CReportModel::MakeSortKeys(const RowKeyFunction& key) {
+    // Many rows are keyed in parts side by side, each into keys of its own, joined in order.
+    constexpr size_t kRowsPerPart = size_t{1} << 15;
+    constexpr size_t kMaxParts = 8;
+    const size_t n = m_rows.size();
+    const auto parts = static_cast<unsigned>(
+        std::max<size_t>(1, std::min<size_t>({n / kRowsPerPart, kMaxParts, UsableCores()})));
+    std::vector<CSortKeys> keys(parts);
+    std::vector<char> fits(parts, 1);
+    RunInParallel(parts, [&](unsigned part) {
+        const size_t begin = n * part / parts;
+        const size_t end = n * (part + 1) / parts;
+        // Built in locals: neighbouring parts' counters would share cache lines.
+        CSortKeys own;
+        bool fit = true;
+        // Room for 48 key bytes each saves most regrowth; what is not written takes no page.
+        own.Reserve(end - begin, (end - begin) * 48);
+        for (size_t i = begin; i < end && fit; ++i) {
+            const ItemData data = m_rows[i].Data();
+            fit = own.Add([&](std::string& out) { key(data, out); });
+        }
+        keys[part] = std::move(own);
+        fits[part] = fit;
+    });
+    if (std::find(fits.begin(), fits.end(), 0) != fits.end())
+        return false;
+    if (parts == 1) {
+        m_keys = std::move(keys[0]);
+    } else {
+        std::unique_ptr<CSortKeys> joined = CSortKeys::Join(keys);
+        if (!joined)
+            return false;
+        m_keys = std::move(*joined);
+    }
+    m_keySlots.resize(n);
+    std::iota(m_keySlots.begin(), m_keySlots.end(), 0u);
+    return true;
 }
 
 void CReportModel::DropSortKeys() {

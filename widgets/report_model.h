@@ -66,7 +66,8 @@ public:
     // The same order as a stable sort whose callback compares the rows' keys as byte strings
     // (a prefix first), much faster. The keys are made at the first sort by `keyKind` and
     // kept until rows are inserted, deleted or given other data; another kind remakes them.
-    // They hold about their own length plus 9 bytes per row meanwhile.
+    // They hold about their own length plus 9 bytes per row meanwhile. For many rows `key` is
+    // called from several threads at once: it must only read shared data.
     void SortItemsByKey(int keyKind, const RowKeyFunction& key, bool bAscending);
 
     void SetTextCallback(ListTextCallback callback) { m_textCallback = std::move(callback); }
@@ -109,6 +110,9 @@ private:
     // Moves row order[i] to position i.
     void Reorder(const std::vector<std::uint32_t>& order);
     void DropSortKeys();
+    // Keys for every row by `key`, which is called from several threads at once for many
+    // rows; false when they would pass 4 GiB.
+    bool MakeSortKeys(const RowKeyFunction& key);
 
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;

@@ -197,7 +197,8 @@ TEST(ReportView, KeyedSortGivesTheStableCompareSortsOrder) {
     EnsureQtApp();
     // Two lists with the same rows: one sorted by the compare, one by keys, through the same
     // sequence of directions, so that each sort starts from the order the last one left.
-    const std::vector<std::string> names = MakeNames(3000);  // above and below the radix cut
+    // Runs above and below the radix cut; enough rows to be keyed and sorted in parts.
+    const std::vector<std::string> names = MakeNames(70000);
     QWidget parent;
     CReportView* compared = new CReportView(LVS_REPORT | LVS_SINGLESEL, &parent);
     CReportView* keyed = new CReportView(LVS_REPORT | LVS_SINGLESEL, &parent);
