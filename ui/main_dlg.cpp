@@ -264,11 +264,11 @@ void CMainDlg::ShowDocument() {
         if (entry)
             AddFileRow(entry.get());
 
+    // One callback row per piece, appended at once: a large torrent has millions.
     m_listPieces.SetItemCount(pieceCount);
-    for (int i = 0; i < pieceCount; ++i) {
-        const std::uint8_t* hash = info.m_pPieces.get() + static_cast<size_t>(i) * kHashSize;
-        m_listPieces.InsertCallbackItem(i, -1, PieceHash(hash, kHashSize));
-    }
+    m_listPieces.AppendCallbackItems(pieceCount, -1, [&](int i) {
+        return PieceHash(info.m_pPieces.get() + static_cast<size_t>(i) * kHashSize, kHashSize);
+    });
 
     CString nodes;
     for (size_t j = 0; j < t.m_arrNodeHosts.size(); ++j) {

@@ -158,6 +158,16 @@ public:
     int InsertCallbackItem(int item, int image, Row row) {
         return CListCtrl::InsertCallbackItem(item, image, Traits::ToData(row));
     }
+    // Appends `count` callback rows, row i carrying rowAt(i), as that many InsertCallbackItem
+    // calls at the end would.
+    template <class RowAt>
+    void AppendCallbackItems(int count, int image, RowAt&& rowAt) {
+        if (CReportView* view = GetView(); view != nullptr && count > 0) {
+            view->Model()->AppendItems(static_cast<size_t>(count), image, [&](size_t i) {
+                return Traits::ToData(rowAt(static_cast<int>(i)));
+            });
+        }
+    }
     bool SetItemData(int item, Row row) {
         return CListCtrl::SetItemData(item, Traits::ToData(row));
     }

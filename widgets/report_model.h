@@ -61,6 +61,10 @@ public:
     int GetItemImage(int item) const;
     void DeleteAllItems();
     void Reserve(int count);
+    // Appends `count` rows without texts, row i carrying dataAt(i): what as many InsertItem
+    // calls at the end do, without the cost of a call per row.
+    template <class DataAt>
+    void AppendItems(size_t count, int image, DataAt&& dataAt);
     // Stable sort by the callback; selection and current row follow their rows.
     void SortItems(const RowOrder& order);
     // The same order as a stable sort whose callback compares the rows' keys as byte strings
@@ -127,3 +131,23 @@ private:
     CSortKeys m_keys;
     std::vector<std::uint32_t> m_keySlots;
 };
+
+template <class DataAt>
+void CReportModel::AppendItems(size_t count, int image, DataAt&& dataAt) {
+    if (count == 0)
+        return;
+    DropSortKeys();
+    // Room first: running out of memory changes nothing.
+    m_rows.reserve(m_rows.size() + count);
+    if (!m_slots.empty())
+        m_slots.reserve(m_slots.size() + count);
+    for (size_t i = 0; i < count; ++i) {
+        Row row{};
+        row.SetData(dataAt(i));
+        row.image = image;
+        m_rows.push_back(row);
+    }
+    if (!m_slots.empty())
+        m_slots.resize(m_rows.size(), kNoTexts);
+    ScheduleFlush();
+}

@@ -268,6 +268,36 @@ TEST(ListCtrl, HandleAndViewMayGoInEitherOrder) {
     EXPECT_EQ(list.InsertItem(0, "y"), -1);
 }
 
+// Rows appended at once are the rows that as many inserts at the end make, behind rows
+// that hold texts of their own, and the view hears of them.
+TEST(TypedListCtrl, AppendedRowsMatchInsertedOnes) {
+    ViewFixture inserted(2);
+    ViewFixture appended(2);
+    const std::uint8_t raw[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    using Row = std::span<const std::uint8_t, 4>;
+    CTypedListCtrl<Row> one;
+    CTypedListCtrl<Row> many;
+    one.Attach(inserted.view);
+    many.Attach(appended.view);
+    for (CTypedListCtrl<Row>* list : {&one, &many}) {
+        list->SetItemText(1, 1, "own text");
+        list->SetTextCallback(
+            [](int, int, std::optional<Row> row) { return row ? std::to_string((*row)[0]) : ""; });
+    }
+    for (int i = 0; i < 3; ++i) one.InsertCallbackItem(one.GetItemCount(), 2, Row(raw + 4 * i, 4));
+    many.AppendCallbackItems(3, 2, [&](int i) { return Row(raw + 4 * i, 4); });
+    QCoreApplication::processEvents();
+    ASSERT_EQ(many.GetItemCount(), 5);
+    EXPECT_EQ(appended.view->model()->rowCount(), 5);
+    for (int item = 0; item < 5; ++item) {
+        EXPECT_EQ(many.CListCtrl::GetItemData(item), one.CListCtrl::GetItemData(item)) << item;
+        EXPECT_EQ(many.GetItemText(item, 0), one.GetItemText(item, 0)) << item;
+        EXPECT_EQ(many.GetItemText(item, 1), one.GetItemText(item, 1)) << item;
+    }
+    EXPECT_EQ(many.GetItemText(1, 1), "own text");
+    EXPECT_EQ(many.GetItemText(4, 0), "9");
+}
+
 TEST(TypedListCtrl, RowsCarryTypedValues) {
     ViewFixture f(0);
     CTypedListCtrl<std::span<const std::uint8_t, 4>> bytes;
