@@ -1,7 +1,7 @@
-// qf_open_paint FILE: the program's window, offscreen, opening FILE and painting it once,
-// prints its resident high-water mark (KiB) and ends at once (exit code 0 when the torrent
-// was shown). The benchmark
-// starts it as a whole process beside python3-libtorrent's torrent_info on the same file.
+// qf_open_paint FILE: the program's window, offscreen, opening FILE as the program opens the
+// file named on its command line and painting it once; prints its resident high-water mark
+// (KiB) and ends at once (exit code 0 when the torrent was shown). The benchmark starts it as
+// a whole process beside python3-libtorrent's torrent_info on the same file.
 #include <unistd.h>
 
 #include <QApplication>
@@ -28,11 +28,13 @@ int main(int argc, char** argv) {
     CSilentHost host;
     CMainDlg dlg;
     dlg.SetModalHost(&host);
+    // As the program opens the file named on its command line: read beside the window's
+    // start, shown once the window runs.
+    dlg.OpenWhenShown(std::filesystem::path(argv[1]));
     if (!dlg.Create())
         return 1;
     dlg.GetWindow()->show();
     QCoreApplication::processEvents();
-    dlg.OpenTorrent(std::filesystem::path(argv[1]));
     QCoreApplication::processEvents();
     const QPixmap image = dlg.GetWindow()->grab();
     const bool shown = !image.isNull() && host.m_nMessageBoxes == 0 &&

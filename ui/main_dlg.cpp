@@ -10,6 +10,7 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <system_error>
 
 #include "platform/codepage.h"
 #include "platform/mbcs_compare.h"
@@ -103,6 +104,7 @@ CMainDlg::CMainDlg(CDialog* pParent)
 }
 
 CMainDlg::~CMainDlg() {
+    FinishStartLoad(false);
     // The lists' text callbacks and handlers reach into the members below.
     DestroyWindow();
 }
@@ -166,7 +168,7 @@ bool CMainDlg::OnInitDialog() {
     new CDropTarget(*GetWindow(),
                     [this](const std::filesystem::path& file) { OpenChosenFile(file); });
     if (!m_fileAtStart.empty())
-        QTimer::singleShot(0, GetWindow(), [this, file = m_fileAtStart] { OpenChosenFile(file); });
+        QTimer::singleShot(0, GetWindow(), [this] { OpenStartFile(); });
     return true;
 }
 
@@ -207,13 +209,57 @@ void CMainDlg::OpenTorrent(const CString& path) {
 }
 
 void CMainDlg::OpenTorrent(const std::filesystem::path& file) {
+    // Another file opened first: the start file's early load is not shown.
+    FinishStartLoad(false);
+    ShowLoadResult(file, LoadDocument(file));
+}
+
+void CMainDlg::OpenWhenShown(const std::filesystem::path& file) {
+    FinishStartLoad(false);
+    m_fileAtStart = file;
+    try {
+        m_startLoad = std::thread([this, file] { m_startResult = LoadDocument(file); });
+    } catch (const std::system_error&) {
+        // No thread: the file is loaded when the window runs.
+    }
+}
+
+void CMainDlg::FinishStartLoad(bool keep) {
+    if (m_startLoad.joinable())
+        m_startLoad.join();
+    if (!keep)
+        m_startResult.reset();
+}
+
+void CMainDlg::OpenStartFile() {
+    FinishStartLoad(true);
+    if (!m_startResult) {
+        OpenChosenFile(m_fileAtStart);
+        return;
+    }
+    // As OpenChosenFile, with the load already made.
+    const CLoadResult result = *m_startResult;
+    m_startResult.reset();
+    SetPathText(QFile::decodeName(QByteArray::fromStdString(m_fileAtStart.native())));
+    BeginWaitCursor();
+    ShowLoadResult(m_fileAtStart, result);
+    EndWaitCursor();
+}
+
+CMainDlg::CLoadResult CMainDlg::LoadDocument(const std::filesystem::path& file) {
+    CLoadResult result;
     const ShownDocument before = ShownDocument::Of(m_torrent);
-    CFileStamp stampBefore;
-    const bool stamped = StampFile(file, stampBefore);
+    result.bStamped = StampFile(file, result.stamp);
     // Load itself turns memory running out into a failed load with an empty document.
-    if (m_torrent.Load(file)) {
+    result.bLoaded = m_torrent.Load(file);
+    result.bDocumentChanged = !result.bLoaded && ShownDocument::Of(m_torrent) != before;
+    return result;
+}
+
+void CMainDlg::ShowLoadResult(const std::filesystem::path& file, const CLoadResult& result) {
+    if (result.bLoaded) {
         try {
-            m_loadedSource.Remember(file, stamped ? &stampBefore : nullptr);
+            m_loadedSource.Remember(file, result.bStamped ? &result.stamp : nullptr);
             ClearDisplay();
             ShowDocument();
             return;
@@ -222,7 +268,7 @@ void CMainDlg::OpenTorrent(const std::filesystem::path& file) {
             ClearDisplay();
             EmptyDocument();
         }
-    } else if (ShownDocument::Of(m_torrent) != before) {
+    } else if (result.bDocumentChanged) {
         // The file was opened and its parse emptied (or half filled) the document: no row or
         // text of the old one may stay. A file refused before parsing (missing, no access,
         // not a regular file, too large) left the document, and so the display, as it was.

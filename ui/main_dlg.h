@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "platform/cstring.h"
 #include "torrent/loaded_source.h"
@@ -36,8 +37,9 @@ public:
     // A file chosen outside the file dialog (command line, drop) or in it: its path into 1013
     // as the user reads it, then OpenTorrent behind the wait cursor.
     void OpenChosenFile(const std::filesystem::path& file);
-    // Opens `file` as chosen once the window runs (the file named on the command line).
-    void OpenWhenShown(const std::filesystem::path& file) { m_fileAtStart = file; }
+    // Opens `file` as chosen once the window runs (the file named on the command line). Its
+    // bytes are read and parsed meanwhile, beside the window's own start.
+    void OpenWhenShown(const std::filesystem::path& file);
     void ClearDisplay();
     void AddFileRow(CFileEntry* pEntry);
 
@@ -84,6 +86,27 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // What a load left for the display to follow.
+    struct CLoadResult {
+        bool bLoaded = false;
+        bool bStamped = false;
+        CFileStamp stamp;               // the file as it was before the load, when bStamped
+        bool bDocumentChanged = false;  // a failed load that changed the document
+    };
+    // Loads `file` into m_torrent; touches no window, so it may run beside the window's start.
+    CLoadResult LoadDocument(const std::filesystem::path& file);
+    // Shows what LoadDocument left: the document, or the parse-failed box.
+    void ShowLoadResult(const std::filesystem::path& file, const CLoadResult& result);
+    // The file named at the start, shown with what its early load left (or opened now).
+    void OpenStartFile();
+    // Waits for the early load of the start file; what it left is kept for OpenStartFile
+    // only when `keep`.
+    void FinishStartLoad(bool keep);
+
+    // The early load of m_fileAtStart: the document is its own until it is joined.
+    std::thread m_startLoad;
+    std::optional<CLoadResult> m_startResult;
+
     // Announces `infoHash` (20 bytes) with the piece length as `left` to `url`, then shows the
     // peers or the error.
     void QueryTracker(const CString& url, const std::uint8_t* infoHash);

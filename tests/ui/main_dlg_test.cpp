@@ -467,3 +467,56 @@ TEST_F(MainDlgTest, TheBrowseButtonLoadsTheChosenFile) {
     EXPECT_EQ(Text(IDC_EDIT_NAME), PathText(f.content.filename()));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);  // the wait cursor is off again
 }
+
+// The file named at the start is read and parsed beside the window's own start, and shown
+// once the window runs, as if it were opened then: the same fields and rows, or the failure
+// box. A file opened before the window runs does not stop the start file from showing.
+TEST(MainDlgStartFile, ShowsOnceTheWindowRunsAsIfOpenedThen) {
+    EnsureQtApp();
+    UseShanghaiTime();
+    TempDir dir;
+    const MultiFileFixture f = MakeMultiFileTorrent(dir.Path());
+    const fs::path single = MakeSingleFileTorrent(dir.Path(), 40000, 16);
+    CRecordingModalHost referenceHost;
+    CMainDlg reference;
+    reference.SetModalHost(&referenceHost);
+    ASSERT_TRUE(reference.Create());
+    reference.OpenChosenFile(f.torrent);
+    const auto fields = [](const CMainDlg& d) {
+        std::vector<CString> texts;
+        for (int id : kFields) texts.push_back(d.GetDlgItemText(id));
+        texts.push_back(d.GetDlgItemText(IDC_EDIT_PATH));
+        texts.push_back(FormatString("%d %d %d", d.m_listFiles.GetItemCount(),
+                                     d.m_listPieces.GetItemCount(),
+                                     d.m_listTrackers.GetItemCount()));
+        return texts;
+    };
+    struct Case {
+        const char* note;
+        fs::path start;
+        bool openAnotherFirst;
+    };
+    const Case cases[] = {{"start file", f.torrent, false},
+                          {"another file opened first", f.torrent, true},
+                          {"missing start file", dir.Path() / "missing.torrent", false}};
+    for (const Case& c : cases) {
+        CRecordingModalHost host;
+        CMainDlg dlg;
+        dlg.SetModalHost(&host);
+        dlg.OpenWhenShown(c.start);
+        ASSERT_TRUE(dlg.Create()) << c.note;
+        if (c.openAnotherFirst)
+            dlg.OpenTorrent(single);
+        else
+            EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0) << c.note;  // not before it runs
+        QCoreApplication::processEvents();
+        if (c.start == f.torrent) {
+            EXPECT_TRUE(host.m_messageBoxes.empty()) << c.note;
+            EXPECT_EQ(fields(dlg), fields(reference)) << c.note;
+        } else {
+            ASSERT_EQ(host.m_messageBoxes.size(), 1u) << c.note;
+            EXPECT_EQ(host.m_messageBoxes[0].strText, CString(msg::kParseFailed));
+            EXPECT_EQ(dlg.m_listFiles.GetItemCount(), 0);
+        }
+    }
+}
