@@ -140,7 +140,7 @@ void OrderItems(std::span<Item> items, const char* base, bool bAscending) {
 
 // Below this many rows a single thread sorts faster than several can share the work.
 constexpr size_t kPartsFrom = size_t{1} << 16;
-constexpr unsigned kMaxParts = 8;
+constexpr unsigned kMaxParts = 16;
 constexpr size_t kSamplesPerPart = 64;
 
 bool KeyLess(const char* a, const char* b) {

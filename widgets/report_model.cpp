@@ -183,7 +183,7 @@ void CReportModel::SortItemsByKey(int keyKind, const RowKeyFunction& key, bool b
 bool CReportModel::MakeSortKeys(const RowKeyFunction& key) {
     // Many rows are keyed in parts side by side, each into keys of its own, joined in order.
     constexpr size_t kRowsPerPart = size_t{1} << 15;
-    constexpr size_t kMaxParts = 8;
+    constexpr size_t kMaxParts = 16;
     const size_t n = m_rows.size();
     const auto parts = static_cast<unsigned>(
         std::max<size_t>(1, std::min<size_t>({n / kRowsPerPart, kMaxParts, UsableCores()})));
@@ -233,9 +233,17 @@ namespace {
 // its loads do not wait on each other, which matters for millions of rows.
 template <class T>
 void Permute(std::vector<T>& a, const std::vector<std::uint32_t>& order) {
-    std::vector<T> sorted;
-    sorted.reserve(order.size());
-    for (const std::uint32_t from : order) sorted.push_back(a[from]);
+    // Millions of rows are gathered in slices side by side.
+    constexpr size_t kRowsPerPart = size_t{1} << 16;
+    constexpr size_t kMaxParts = 8;
+    const size_t n = order.size();
+    const auto parts = static_cast<unsigned>(
+        std::max<size_t>(1, std::min<size_t>({n / kRowsPerPart, kMaxParts, UsableCores()})));
+    std::vector<T> sorted(n);
+    RunInParallel(parts, [&](unsigned part) {
+        for (size_t i = n * part / parts, end = n * (part + 1) / parts; i < end; ++i)
+            sorted[i] = a[order[i]];
+    });
     a.swap(sorted);
 }
 
