@@ -6,6 +6,13 @@ QF_TITLE="$(printf 'torrent\xe6\xa0\xbc\xe5\xbc\x8f\xe6\x96\x87\xe4\xbb\xb6\xe5\
 
 fail() {
   echo "FAIL: $*" >&2
+  # What the display was doing then, for a failure that does not come back.
+  {
+    echo "display $DISPLAY; servers, sockets and locks:"
+    ps -eo pid,ppid,etimes,args | grep '[X]vfb'
+    ls -la /tmp/.X11-unix/ /tmp/.X*-lock
+    xdpyinfo -display "$DISPLAY" 2>&1 | head -n 2
+  } >&2 2>&1
   exit 1
 }
 
