@@ -48,12 +48,13 @@ enum class EPartEnd : std::uint8_t {
 struct CPart {
     CPart(CParseInput& in, std::uintptr_t regionBegin, std::uintptr_t regionEnd, std::int64_t begin,
           std::int64_t next)
-        : arena(in.Arena(), regionBegin, regionEnd),
-          input(in.Data(), static_cast<size_t>(in.Size()), in.Limits(), arena),
+        : m_arena(in.Arena(), regionBegin, regionEnd),
+          m_input(in.Data(), static_cast<size_t>(in.Size()), in.Limits(), m_arena),
           m_nBegin(begin),
           m_nNext(next) {
-        // A part may be dropped and its input read again: it must leave the input whole.
-        input.AllowSplit(false);
+        // A part splits nothing further. Its input does not consume (a new input never does):
+        // a dropped part's bytes are read again in order.
+        m_input.AllowSplit(false);
     }
 
     void Read(int depth) {
@@ -61,38 +62,38 @@ struct CPart {
         try {
             for (;;) {
                 if (at == m_nNext) {
-                    end = EPartEnd::kNextPart;
+                    m_end = EPartEnd::kNextPart;
                     break;
                 }
                 if (at > m_nNext) {
-                    end = EPartEnd::kOvershot;
+                    m_end = EPartEnd::kOvershot;
                     break;
                 }
-                const char c = input.At(at);
+                const char c = m_input.At(at);
                 if (c == 'e' || c == '\0') {
-                    end = EPartEnd::kListEnd;
+                    m_end = EPartEnd::kListEnd;
                     break;
                 }
-                INode* child = ParseElement(input, at, depth + 1);
-                if (input.TooDeep()) {
-                    end = EPartEnd::kFailed;
+                INode* child = ParseElement(m_input, at, depth + 1);
+                if (m_input.TooDeep()) {
+                    m_end = EPartEnd::kFailed;
                     break;
                 }
                 at += child->m_nParsedLen;
-                input.PendingElements().push_back(arena.IndexOf(child));
+                m_input.PendingElements().push_back(m_arena.IndexOf(child));
             }
         } catch (...) {
-            end = EPartEnd::kFailed;
+            m_end = EPartEnd::kFailed;
         }
-        endAt = at;
+        m_nEndAt = at;
     }
 
-    CNodeArena arena;
-    CParseInput input;
+    CNodeArena m_arena;
+    CParseInput m_input;
     std::int64_t m_nBegin;
     std::int64_t m_nNext;  // where the next part begins; past the input for the last one
-    EPartEnd end = EPartEnd::kFailed;
-    std::int64_t endAt = 0;
+    EPartEnd m_end = EPartEnd::kFailed;
+    std::int64_t m_nEndAt = 0;
 };
 
 // Where the parts begin: `start` and the first places after even splits of the list's likely
@@ -112,10 +113,8 @@ std::vector<std::int64_t> PartBeginnings(const CParseInput& in, std::int64_t sta
         extentEnd = at + window;
     }
     const std::int64_t extent = std::min(extentEnd, in.Size()) - start;
-    const auto minPart =
-        std::max<std::int64_t>(static_cast<std::int64_t>(in.Limits().nSplitFrom / kMaxParts), 16);
-    const auto parts =
-        static_cast<unsigned>(std::min<std::int64_t>({extent / minPart, kMaxParts, UsableCores()}));
+    const size_t minPart = std::max<size_t>(in.Limits().nSplitFrom / kMaxParts, 16);
+    const unsigned parts = PartsFor(static_cast<size_t>(extent), minPart, kMaxParts);
     std::vector<std::int64_t> beginnings;
     if (parts < 2)
         return beginnings;
@@ -233,17 +232,16 @@ std::int64_t ParseListInParts(CParseInput& in, std::int64_t listPos, std::int64_
     if (firstEnd == beginnings[1]) {
         for (size_t k = 1; k < count; ++k) {
             CPart& part = *parts[k - 1];
-            if (part.end == EPartEnd::kOvershot || part.end == EPartEnd::kFailed) {
+            if (part.m_end == EPartEnd::kOvershot || part.m_end == EPartEnd::kFailed) {
                 continueAt = regions[k];  // this region and those after it are dropped
                 break;
             }
-            CParseStack<std::uint32_t>& elements = part.input.PendingElements();
+            CParseStack<std::uint32_t>& elements = part.m_input.PendingElements();
             for (size_t i = 0; i < elements.size(); ++i) pending.push_back(elements.data()[i]);
-            continueAt = RoundUp(part.arena.Cursor(), kSmallPage);
-            arena.Adopt(part.arena);
+            continueAt = arena.Adopt(part.m_arena);
             ++kept;
-            end = part.endAt;
-            if (part.end == EPartEnd::kListEnd)
+            end = part.m_nEndAt;
+            if (part.m_end == EPartEnd::kListEnd)
                 break;
         }
     }

@@ -141,12 +141,6 @@ void CNodeArena::StartTaking() noexcept {
     SetFastEnd();
 }
 
-void CNodeArena::UseSmallPages(std::uintptr_t begin, std::uintptr_t end) noexcept {
-    begin = RoundUp(begin, kSmallPage);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_NOHUGEPAGE);
-}
-
 void CNodeArena::TrimTail() noexcept {
     const std::uintptr_t from = RoundUp(m_nCur, kSmallPage);
     if (m_nEnd > from) {
@@ -158,11 +152,13 @@ void CNodeArena::TrimTail() noexcept {
     m_nFastEnd = m_nEnd;
 }
 
-void CNodeArena::Adopt(CNodeArena& part) noexcept {
+std::uintptr_t CNodeArena::Adopt(CNodeArena& part) noexcept {
     part.TrimTail();
+    const std::uintptr_t end = part.m_nEnd;
     m_nRangeCounted += part.m_nRangeCounted;
     part.m_nRangeCounted = 0;
     part.m_nCur = part.m_nEnd = part.m_nFastEnd = part.m_nPartBegin;
+    return end;
 }
 
 void CNodeArena::Discard(CNodeArena& part) noexcept {
@@ -183,9 +179,6 @@ void CNodeArena::StopAtCursor() noexcept {
 void CNodeArena::ContinueAt(std::uintptr_t at) noexcept {
     StopAtCursor();
     m_nCur = m_nEnd = m_nFastEnd = at;
-    // What follows gets huge pages again, whatever the parts had.
-    if (m_nInputSize >= kHugeFrom && m_nRangeEnd > at)
-        AdviseHugePages(reinterpret_cast<void*>(at), m_nRangeEnd - at);
     StartTaking();
 }
 

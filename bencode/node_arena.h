@@ -80,11 +80,9 @@ public:
     // Allocations stop at `end` (never beyond the range) until RestoreRangeEnd.
     void LimitRangeEnd(std::uintptr_t end) { m_nRangeEnd = std::min(end, m_nBase + m_nRange); }
     void RestoreRangeEnd() { m_nRangeEnd = m_nBase + m_nRange; }
-    // Normal pages for [begin, end): a thread writing there leaves at most a small page
-    // half filled when it ends.
-    static void UseSmallPages(std::uintptr_t begin, std::uintptr_t end) noexcept;
     // Keeps what `part` holds as part of this tree; the pages behind its last node go back.
-    void Adopt(CNodeArena& part) noexcept;
+    // Returns where the kept part ends (the first free page after it).
+    std::uintptr_t Adopt(CNodeArena& part) noexcept;
     // Drops everything `part` holds and gives its memory back.
     void Discard(CNodeArena& part) noexcept;
     // Allocation goes on from `at` (a free place of the range, at or after the cursor); the

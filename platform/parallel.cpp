@@ -20,6 +20,13 @@ unsigned UsableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+unsigned PartsFor(size_t amount, size_t perPart, unsigned maxParts) {
+    const size_t parts = amount / std::max<size_t>(perPart, 1);
+    if (parts < 2 || maxParts < 2)
+        return 1;
+    return static_cast<unsigned>(std::min<size_t>({parts, maxParts, UsableCores()}));
+}
+
 void RunInParallel(unsigned count, const std::function<void(unsigned part)>& task) {
     std::vector<std::exception_ptr> errors(count);
     const auto run = [&](unsigned part) {
@@ -69,10 +76,7 @@ void CopyInParts(void* to, const void* from, size_t size, bool giveBack) {
     constexpr size_t kMinPart = size_t{4} << 20;
     constexpr size_t kPageAlign = size_t{2} << 20;
     constexpr unsigned kMaxParts = 8;
-    const unsigned parts =
-        size < 2 * kMinPart
-            ? 1
-            : static_cast<unsigned>(std::min<size_t>({size / kMinPart, kMaxParts, UsableCores()}));
+    const unsigned parts = PartsFor(size, kMinPart, kMaxParts);
     auto* out = static_cast<char*>(to);
     const auto* in = static_cast<const char*>(from);
     if (parts <= 1) {

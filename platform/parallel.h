@@ -3,9 +3,19 @@
 #include <cstddef>
 #include <functional>
 #include <thread>
+#include <utility>
 
 // How many threads may usefully run at once: the cores this process may be scheduled on.
 unsigned UsableCores();
+
+// How many threads should share `amount` of work: one per `perPart` of it, at most `maxParts`
+// and the usable cores, at least one. Small amounts never ask the system for its cores.
+unsigned PartsFor(size_t amount, size_t perPart, unsigned maxParts);
+
+// Part `part` of `parts` even slices of [0, count): its first index and the one past its end.
+inline std::pair<size_t, size_t> SliceOf(size_t count, unsigned part, unsigned parts) {
+    return {count * part / parts, count * (part + 1) / parts};
+}
 
 // Runs task(0), ..., task(count - 1), each part on its own thread (part 0 on the caller's),
 // and returns when all have ended. Where the system will not start another thread, the

@@ -76,7 +76,7 @@ CEntryText ReadPath(const INode* node, CFileEntryList& entries, CString& scratch
 
 // Below this many files a thread costs more than it saves.
 constexpr size_t kMinFilesPerThread = 16384;
-constexpr size_t kMaxFileThreads = 8;
+constexpr unsigned kMaxFileThreads = 8;
 constexpr size_t kCopyPiecesBesideFrom = size_t{1} << 20;
 
 // Appends one entry per dictionary among elements [begin, end) of `files`, numbered from
@@ -171,8 +171,7 @@ void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
     if (files == nullptr)
         return;
     const size_t count = files->m_list.size();
-    const unsigned parts = static_cast<unsigned>(
-        std::min<size_t>({count / kMinFilesPerThread, kMaxFileThreads, UsableCores()}));
+    const unsigned parts = PartsFor(count, kMinFilesPerThread, kMaxFileThreads);
     if (parts <= 1) {
         ReadFileRange(*files, 0, count, entries, utf8);
         return;
@@ -186,19 +185,16 @@ void ReadFileList(const CNodeList* files, CFileEntryList& entries, bool utf8) {
     };
     std::vector<Part> lists(parts);
     RunInParallel(parts, [&](unsigned part) {
-        const size_t begin = count * part / parts;
-        const size_t end = count * (part + 1) / parts;
+        const auto [begin, end] = SliceOf(count, part, parts);
         lists[part].taken = ReadFileRange(*files, begin, end, lists[part].list, utf8);
     });
     // A part numbers its entries as if every element before it were a dictionary.
     std::int32_t skipped = 0;
     for (unsigned part = 0; part < parts; ++part) {
-        const std::int32_t shift = -skipped;
-        if (shift != 0) {
-            for (const CFileEntryPtr& entry : lists[part].list) entry->m_nIndex += shift;
+        if (skipped != 0) {
+            for (const CFileEntryPtr& entry : lists[part].list) entry->m_nIndex -= skipped;
         }
-        const size_t begin = count * part / parts;
-        const size_t end = count * (part + 1) / parts;
+        const auto [begin, end] = SliceOf(count, part, parts);
         skipped += static_cast<std::int32_t>(end - begin - lists[part].taken);
         entries.Append(std::move(lists[part].list));
     }

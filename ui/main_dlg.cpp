@@ -104,7 +104,7 @@ CMainDlg::CMainDlg(CDialog* pParent)
 }
 
 CMainDlg::~CMainDlg() {
-    FinishStartLoad(false);
+    TakeStartLoad(std::filesystem::path());
     // The lists' text callbacks and handlers reach into the members below.
     DestroyWindow();
 }
@@ -168,7 +168,7 @@ bool CMainDlg::OnInitDialog() {
     new CDropTarget(*GetWindow(),
                     [this](const std::filesystem::path& file) { OpenChosenFile(file); });
     if (!m_fileAtStart.empty())
-        QTimer::singleShot(0, GetWindow(), [this] { OpenStartFile(); });
+        QTimer::singleShot(0, GetWindow(), [this, file = m_fileAtStart] { OpenChosenFile(file); });
     return true;
 }
 
@@ -209,13 +209,12 @@ void CMainDlg::OpenTorrent(const CString& path) {
 }
 
 void CMainDlg::OpenTorrent(const std::filesystem::path& file) {
-    // Another file opened first: the start file's early load is not shown.
-    FinishStartLoad(false);
-    ShowLoadResult(file, LoadDocument(file));
+    const std::optional<CLoadResult> early = TakeStartLoad(file);
+    ShowLoadResult(file, early ? *early : LoadDocument(file));
 }
 
 void CMainDlg::OpenWhenShown(const std::filesystem::path& file) {
-    FinishStartLoad(false);
+    TakeStartLoad(std::filesystem::path());
     m_fileAtStart = file;
     try {
         m_startLoad = std::thread([this, file] { m_startResult = LoadDocument(file); });
@@ -224,26 +223,14 @@ void CMainDlg::OpenWhenShown(const std::filesystem::path& file) {
     }
 }
 
-void CMainDlg::FinishStartLoad(bool keep) {
+std::optional<CMainDlg::CLoadResult> CMainDlg::TakeStartLoad(const std::filesystem::path& file) {
     if (m_startLoad.joinable())
         m_startLoad.join();
-    if (!keep)
-        m_startResult.reset();
-}
-
-void CMainDlg::OpenStartFile() {
-    FinishStartLoad(true);
-    if (!m_startResult) {
-        OpenChosenFile(m_fileAtStart);
-        return;
-    }
-    // As OpenChosenFile, with the load already made.
-    const CLoadResult result = *m_startResult;
-    m_startResult.reset();
-    SetPathText(QFile::decodeName(QByteArray::fromStdString(m_fileAtStart.native())));
-    BeginWaitCursor();
-    ShowLoadResult(m_fileAtStart, result);
-    EndWaitCursor();
+    std::optional<CLoadResult> early;
+    early.swap(m_startResult);
+    if (early && file == m_fileAtStart)
+        return early;
+    return std::nullopt;
 }
 
 CMainDlg::CLoadResult CMainDlg::LoadDocument(const std::filesystem::path& file) {

@@ -97,11 +97,9 @@ private:
     CLoadResult LoadDocument(const std::filesystem::path& file);
     // Shows what LoadDocument left: the document, or the parse-failed box.
     void ShowLoadResult(const std::filesystem::path& file, const CLoadResult& result);
-    // The file named at the start, shown with what its early load left (or opened now).
-    void OpenStartFile();
-    // Waits for the early load of the start file; what it left is kept for OpenStartFile
-    // only when `keep`.
-    void FinishStartLoad(bool keep);
+    // Waits for the early load of the start file and ends it: what it left, when `file` is
+    // the start file (any other open drops it, and the start file is loaded again then).
+    std::optional<CLoadResult> TakeStartLoad(const std::filesystem::path& file);
 
     // The early load of m_fileAtStart: the document is its own until it is joined.
     std::thread m_startLoad;

@@ -181,12 +181,9 @@ std::vector<std::uint32_t> OrderByKeys(const CSortKeys& keys, std::span<const st
         // slice is counted, writes them to their places.
         std::vector<std::uint8_t> bucketAt(n);
         std::vector<std::vector<size_t>> counts(parts, std::vector<size_t>(parts));
-        const auto slice = [&](unsigned t) {
-            return std::pair(n * t / parts, n * (t + 1) / parts);
-        };
         // Counters are the threads' own until the end: shared cache lines would be fought over.
         RunInParallel(parts, [&](unsigned t) {
-            const auto [begin, end] = slice(t);
+            const auto [begin, end] = SliceOf(n, t, parts);
             std::array<size_t, kMaxParts> count{};
             for (size_t i = begin; i < end; ++i) {
                 bucketAt[i] = bucketOf(base + keys.Offset(slotAt[i]));
@@ -206,7 +203,7 @@ std::vector<std::uint32_t> OrderByKeys(const CSortKeys& keys, std::span<const st
         }
         bucketBegin[parts] = at;
         RunInParallel(parts, [&](unsigned t) {
-            const auto [begin, end] = slice(t);
+            const auto [begin, end] = SliceOf(n, t, parts);
             std::array<size_t, kMaxParts> place{};
             std::copy_n(next[t].begin(), parts, place.begin());
             for (size_t i = begin; i < end; ++i)

@@ -183,15 +183,12 @@ void CReportModel::SortItemsByKey(int keyKind, const RowKeyFunction& key, bool b
 bool CReportModel::MakeSortKeys(const RowKeyFunction& key) {
     // Many rows are keyed in parts side by side, each into keys of its own, joined in order.
     constexpr size_t kRowsPerPart = size_t{1} << 15;
-    constexpr size_t kMaxParts = 16;
     const size_t n = m_rows.size();
-    const auto parts = static_cast<unsigned>(
-        std::max<size_t>(1, std::min<size_t>({n / kRowsPerPart, kMaxParts, UsableCores()})));
+    const unsigned parts = PartsFor(n, kRowsPerPart, 16);
     std::vector<CSortKeys> keys(parts);
     std::vector<char> fits(parts, 1);
     RunInParallel(parts, [&](unsigned part) {
-        const size_t begin = n * part / parts;
-        const size_t end = n * (part + 1) / parts;
+        const auto [begin, end] = SliceOf(n, part, parts);
         // Built in locals: neighbouring parts' counters would share cache lines.
         CSortKeys own;
         bool fit = true;
@@ -235,14 +232,12 @@ template <class T>
 void Permute(std::vector<T>& a, const std::vector<std::uint32_t>& order) {
     // Millions of rows are gathered in slices side by side.
     constexpr size_t kRowsPerPart = size_t{1} << 16;
-    constexpr size_t kMaxParts = 8;
     const size_t n = order.size();
-    const auto parts = static_cast<unsigned>(
-        std::max<size_t>(1, std::min<size_t>({n / kRowsPerPart, kMaxParts, UsableCores()})));
+    const unsigned parts = PartsFor(n, kRowsPerPart, 8);
     std::vector<T> sorted(n);
     RunInParallel(parts, [&](unsigned part) {
-        for (size_t i = n * part / parts, end = n * (part + 1) / parts; i < end; ++i)
-            sorted[i] = a[order[i]];
+        const auto [begin, end] = SliceOf(n, part, parts);
+        for (size_t i = begin; i < end; ++i) sorted[i] = a[order[i]];
     });
     a.swap(sorted);
 }
