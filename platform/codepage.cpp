@@ -1,68 +1,14 @@
 #include "platform/codepage.h"
 
-#include <iconv.h>
-
-#include <array>
 #include <cstdint>
-#include <memory>
-#include <vector>
+
+// kCp936Encode and kCp936Decode, made at build time from glibc's CP936 converter.
+#include "cp936_tables.inc"
 
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr std::uint16_t kUnmapped = 0xFFFF;  // no code page 936 code ends in byte 0xFF
-
-// Unicode BMP -> code page 936 code (one byte below 0x100, else lead << 8 | trail).
-// Built once from glibc's CP936 converter.
-class Cp936Tables {
-public:
-    Cp936Tables() : m_encode(0x10000, kUnmapped), m_decode(0x10000, kReplacement) {
-        iconv_t cd = iconv_open("CP936", "UTF-32LE");
-        if (cd == reinterpret_cast<iconv_t>(-1))
-            return;
-        for (std::uint32_t cp = 0; cp < 0x10000; ++cp) {
-            if (cp >= 0xD800 && cp <= 0xDFFF)
-                continue;
-            unsigned char in[4] = {static_cast<unsigned char>(cp),
-                                   static_cast<unsigned char>(cp >> 8), 0, 0};
-            unsigned char out[8];
-            char* inPtr = reinterpret_cast<char*>(in);
-            size_t inLeft = sizeof in;
-            char* outPtr = reinterpret_cast<char*>(out);
-            size_t outLeft = sizeof out;
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
-                continue;
-            size_t n = sizeof out - outLeft;
-            std::uint16_t code = 0;
-            if (n == 1) {
-                code = out[0];
-            } else if (n == 2) {
-                code = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
-            } else {
-                continue;
-            }
-            m_encode[cp] = code;
-            // The first Unicode character found for a code is its reading.
-            if (m_decode[code] == kReplacement)
-                m_decode[code] = static_cast<char16_t>(cp);
-        }
-        iconv_close(cd);
-    }
-
-    std::uint16_t Encode(char16_t c) const { return m_encode[c]; }
-    // `code` is a single byte below 0x100, or lead << 8 | trail.
-    char16_t Decode(std::uint16_t code) const { return m_decode[code]; }
-
-private:
-    std::vector<std::uint16_t> m_encode;
-    std::vector<char16_t> m_decode;
-};
-
-const Cp936Tables& Tables() {
-    static const Cp936Tables tables;
-    return tables;
-}
 
 bool IsContinuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
@@ -141,7 +87,6 @@ std::u16string DecodeUtf8(std::string_view utf8) {
 }
 
 std::string EncodeCp936(std::u16string_view utf16) {
-    const Cp936Tables& tables = Tables();
     std::string out;
     out.reserve(utf16.size() * 2);
     for (size_t i = 0; i < utf16.size(); ++i) {
@@ -156,7 +101,7 @@ std::string EncodeCp936(std::u16string_view utf16) {
             out.push_back('?');
             continue;
         }
-        std::uint16_t code = (c >= 0xD800 && c <= 0xDFFF) ? kUnmapped : tables.Encode(c);
+        std::uint16_t code = (c >= 0xD800 && c <= 0xDFFF) ? kUnmapped : kCp936Encode[c];
         if (code == kUnmapped) {
             out.push_back('?');
         } else if (code < 0x100) {
@@ -170,7 +115,6 @@ std::string EncodeCp936(std::u16string_view utf16) {
 }
 
 std::u16string DecodeCp936(std::string_view cp936) {
-    const Cp936Tables& tables = Tables();
     std::u16string out;
     out.reserve(cp936.size());
     const auto* s = reinterpret_cast<const unsigned char*>(cp936.data());
@@ -181,10 +125,10 @@ std::u16string DecodeCp936(std::string_view cp936) {
             out.push_back(c);
         } else if (c >= 0x81 && c <= 0xFE && i + 1 < n && s[i + 1] >= 0x40 && s[i + 1] != 0x7F &&
                    s[i + 1] != 0xFF) {
-            out.push_back(tables.Decode(static_cast<std::uint16_t>(c << 8 | s[i + 1])));
+            out.push_back(kCp936Decode[c << 8 | s[i + 1]]);
             ++i;
         } else {
-            out.push_back(tables.Decode(c));
+            out.push_back(kCp936Decode[c]);
         }
     }
     return out;

@@ -1,6 +1,7 @@
 #include "platform/codepage.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "tests/case_name.h"
 
@@ -114,6 +115,30 @@ TEST(CodepageRoundTripTest, EveryEncodableCharacterDecodesBack) {
         ASSERT_EQ(back.size(), 1u) << std::hex << static_cast<unsigned>(c);
         ASSERT_EQ(EncodeCp936(back), bytes) << std::hex << static_cast<unsigned>(c);
     }
+}
+
+TEST(CodepageTablesTest, EncodeAsTheSystemConverterDoes) {
+    // The tables are made at build time; this machine's converter must agree on every
+    // character of the BMP.
+    iconv_t cd = iconv_open("CP936", "UTF-32LE");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        char in[4] = {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8), 0, 0};
+        char out[8];
+        char* inPtr = in;
+        size_t inLeft = sizeof in;
+        char* outPtr = out;
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool converted =
+            iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
+        const std::string expected = converted ? std::string(out, sizeof out - outLeft) : "?";
+        ASSERT_EQ(EncodeCp936(std::u16string(1, static_cast<char16_t>(c))), expected)
+            << std::hex << static_cast<unsigned>(c);
+    }
+    iconv_close(cd);
 }
 
 TEST(EncodeUtf8Test, InvertsDecodeUtf8) {
