@@ -20,6 +20,12 @@ QIcon ThemeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap
     return QApplication::style()->standardIcon(fallback);
 }
 
+std::string FoldedKey(const CString& ext) {
+    std::string key;
+    AppendMbsICmpKey(ext, key);
+    return key;
+}
+
 }  // namespace
 
 CFileIconList::CFileIconList() : CFileIconList(&CFileIconList::GetShellSmallIcon) {}
@@ -46,16 +52,21 @@ bool CFileIconList::LoadStartupIcons() {
 }
 
 CFileIconEntry* CFileIconList::Find(const CString& ext) const {
-    for (const auto& entry : m_entries)
-        if (MbsICmp(entry->m_strExt, ext) == 0)
-            return entry.get();
-    return nullptr;
+    const auto found = m_byKey.find(FoldedKey(ext));
+    return found == m_byKey.end() ? nullptr : found->second;
 }
 
 CFileIconEntry* CFileIconList::Lookup(const CString& ext) {
-    if (CFileIconEntry* found = Find(ext))
-        return found;
+    std::string key = FoldedKey(ext);
+    if (const auto found = m_byKey.find(key); found != m_byKey.end())
+        return found->second;
     CFileIconEntry* entry = m_entries.emplace_back(std::make_unique<CFileIconEntry>()).get();
+    try {
+        m_byKey.emplace(std::move(key), entry);
+    } catch (...) {
+        m_entries.pop_back();
+        throw;
+    }
     entry->m_strExt = ext;
     const QIcon icon = m_shell ? m_shell(ext) : QIcon();
     const int index = icon.isNull() ? -1 : m_pImageList->Add(icon);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "platform/cstring.h"
 #include "widgets/image_list.h"
@@ -44,4 +46,7 @@ public:
 
 private:
     ShellIconSource m_shell;
+    // The entries by their case-folded extension (AppendMbsICmpKey): a torrent may name a
+    // hundred thousand distinct "extensions" (every name without a dot is one).
+    std::unordered_map<std::string, CFileIconEntry*> m_byKey;
 };

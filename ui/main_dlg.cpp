@@ -11,6 +11,8 @@
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/mbcs_compare.h"
@@ -44,9 +46,9 @@ void AppendLengthKey(const CFileEntry* entry, std::string& key) {
 }
 
 // The extension by the file list's rule: after the last ".", or the whole path without one.
-CString ExtensionOf(std::string_view path) {
+std::string_view ExtensionOf(std::string_view path) {
     const size_t dot = path.rfind('.');
-    return CString(dot == std::string_view::npos ? path : path.substr(dot + 1));
+    return dot == std::string_view::npos ? path : path.substr(dot + 1);
 }
 
 // What the window shows of a document: its texts by hash, the buffers that rows point into
@@ -292,10 +294,7 @@ void CMainDlg::ShowDocument() {
         IDC_STATIC_TRACKER_TOTAL,
         FormatString(msg::kFormatTrackerTotal, static_cast<int>(t.m_arrAnnounceList.size())));
 
-    m_listFiles.SetItemCount(static_cast<int>(info.m_listEntries.size()));
-    for (const auto& entry : info.m_listEntries)
-        if (entry)
-            AddFileRow(entry.get());
+    AddFileRows(info.m_listEntries);
 
     // One callback row per piece, appended at once: a large torrent has millions.
     m_listPieces.SetItemCount(pieceCount);
@@ -326,17 +325,33 @@ void CMainDlg::ClearDisplay() {
         SetDlgItemText(id, CString());
 }
 
+int CMainDlg::FileImageOf(std::string_view path) {
+    const CString ext(ExtensionOf(path));
+    if (MbsICmp(ext, "exe") == 0)
+        return 1;
+    const CFileIconEntry* icon = m_pIconList->Lookup(ext);
+    return icon ? icon->m_nImage : 0;
+}
+
 void CMainDlg::AddFileRow(CFileEntry* pEntry) {
-    const int row = m_listFiles.GetItemCount();
-    const CString ext = ExtensionOf(pEntry->m_strPath);
-    int image = 0;
-    if (MbsICmp(ext, "exe") == 0) {
-        image = 1;
-    } else if (const CFileIconEntry* icon = m_pIconList->Lookup(ext)) {
-        image = icon->m_nImage;
-    }
     // Column 0 (the path) and column 1 (FormatFileSize of the length) come from the entry.
-    m_listFiles.InsertCallbackItem(row, image, pEntry);
+    m_listFiles.InsertCallbackItem(m_listFiles.GetItemCount(), FileImageOf(pEntry->m_strPath),
+                                   pEntry);
+}
+
+void CMainDlg::AddFileRows(const CFileEntryList& entries) {
+    // What AddFileRow for each entry gives, appended at once: a large torrent has a million
+    // files. The image is worked out once per extension as written.
+    std::unordered_map<std::string_view, int> imageOf;
+    auto next = entries.begin();
+    m_listFiles.AppendCallbackItemsWithImages(static_cast<int>(entries.size()), [&](int) {
+        const CFileEntry* entry = (*next++).get();
+        const std::string_view path = entry->m_strPath;
+        auto [known, added] = imageOf.try_emplace(ExtensionOf(path), 0);
+        if (added)
+            known->second = FileImageOf(path);
+        return std::pair{entry, known->second};
+    });
 }
 
 void CMainDlg::OnColumnClickFileList(const ListNotify& notify) {

@@ -42,6 +42,8 @@ public:
     void OpenWhenShown(const std::filesystem::path& file);
     void ClearDisplay();
     void AddFileRow(CFileEntry* pEntry);
+    // A row per entry, in order, as AddFileRow gives them.
+    void AddFileRows(const CFileEntryList& entries);
 
     // List notifications.
     void OnColumnClickFileList(const ListNotify& notify);
@@ -86,6 +88,8 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // The file list's image for a file at `path`: 1 for "exe", else its type's icon or 0.
+    int FileImageOf(std::string_view path);
     // What a load left for the display to follow.
     struct CLoadResult {
         bool bLoaded = false;

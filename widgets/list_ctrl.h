@@ -168,6 +168,17 @@ public:
             });
         }
     }
+    // The same with an image per row: rowAt(i) gives row i's value and image
+    // (std::pair<Row, int>); it is called once per row, in order.
+    template <class RowAt>
+    void AppendCallbackItemsWithImages(int count, RowAt&& rowAt) {
+        if (CReportView* view = GetView(); view != nullptr && count > 0) {
+            view->Model()->AppendItems(static_cast<size_t>(count), [&](size_t i) {
+                const auto [row, image] = rowAt(static_cast<int>(i));
+                return CReportModel::RowValues{Traits::ToData(row), image};
+            });
+        }
+    }
     bool SetItemData(int item, Row row) {
         return CListCtrl::SetItemData(item, Traits::ToData(row));
     }

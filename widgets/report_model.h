@@ -64,7 +64,17 @@ public:
     // Appends `count` rows without texts, row i carrying dataAt(i): what as many InsertItem
     // calls at the end do, without the cost of a call per row.
     template <class DataAt>
-    void AppendItems(size_t count, int image, DataAt&& dataAt);
+    void AppendItems(size_t count, int image, DataAt&& dataAt) {
+        AppendItems(count, [&](size_t i) { return RowValues{dataAt(i), image}; });
+    }
+    struct RowValues {
+        ItemData data;
+        int image;
+    };
+    // The same with an image per row: rowAt(i) gives row i's RowValues. It is called once per
+    // row, in order.
+    template <class RowAt>
+    void AppendItems(size_t count, RowAt&& rowAt);
     // Stable sort by the callback; selection and current row follow their rows.
     void SortItems(const RowOrder& order);
     // The same order as a stable sort whose callback compares the rows' keys as byte strings
@@ -132,8 +142,8 @@ private:
     std::vector<std::uint32_t> m_keySlots;
 };
 
-template <class DataAt>
-void CReportModel::AppendItems(size_t count, int image, DataAt&& dataAt) {
+template <class RowAt>
+void CReportModel::AppendItems(size_t count, RowAt&& rowAt) {
     if (count == 0)
         return;
     DropSortKeys();
@@ -142,9 +152,10 @@ void CReportModel::AppendItems(size_t count, int image, DataAt&& dataAt) {
     if (!m_slots.empty())
         m_slots.reserve(m_slots.size() + count);
     for (size_t i = 0; i < count; ++i) {
+        const RowValues values = rowAt(i);
         Row row{};
-        row.SetData(dataAt(i));
-        row.image = image;
+        row.SetData(values.data);
+        row.image = values.image;
         m_rows.push_back(row);
     }
     if (!m_slots.empty())

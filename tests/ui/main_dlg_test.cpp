@@ -277,6 +277,36 @@ TEST_F(MainDlgTest, FileRowRules) {
     dlg.ClearDisplay();
 }
 
+TEST_F(MainDlgTest, FileRowsAppendedAtOnceAreTheRowsAddedOneByOne) {
+    // Repeated and case-changed extensions, the exe rule and names without a dot: the
+    // batch looks each written extension up once, the single rows every time.
+    CFileEntryList entries;
+    int index = 0;
+    for (const char* path : {"a.b\\c", "dir/Setup.EXE", "README", "x.txt", "y.TXT", "z.exe",
+                             "x.txt", "v2/README", "readme", "w.Txt"}) {
+        CFileEntry& entry = entries.Add();
+        entry.m_nIndex = index++;
+        entry.m_strPath = entries.AddText(path);
+    }
+    const auto rows = [this] {
+        std::vector<std::pair<ItemData, int>> shown;
+        for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row)
+            shown.emplace_back(dlg.m_listFiles.CListCtrl::GetItemData(row),
+                               dlg.m_listFiles.GetItemImage(row));
+        return shown;
+    };
+    dlg.AddFileRows(entries);
+    const auto batch = rows();
+    dlg.ClearDisplay();
+    for (const auto& entry : entries) dlg.AddFileRow(entry.get());
+    EXPECT_EQ(batch, rows());
+    ASSERT_EQ(batch.size(), entries.size());
+    EXPECT_EQ(batch[1].second, 1);
+    EXPECT_EQ(batch[3].second, dlg.m_pIconList->Find("txt")->m_nImage);
+    EXPECT_EQ(batch[9].second, batch[3].second);
+    dlg.ClearDisplay();
+}
+
 TEST_F(MainDlgTest, AFailedLoadShowsTheBox) {
     const MultiFileFixture f = MakeMultiFileTorrent(dir.Path());
     const fs::path junk = dir.Path() / "junk.torrent";
