@@ -102,17 +102,32 @@ CString CSystemMenu::GetItemText(unsigned id) const {
 }
 
 CDialog::CDialog(const DialogTemplate& dialogTemplate, CDialog* pParent)
-    : m_template(dialogTemplate),
-      m_pParent(pParent),
-      m_font(MakeDialogFont(dialogTemplate.fontFace, dialogTemplate.fontPoints)),
-      m_base(GetDialogBaseUnits(m_font)) {}
+    : m_template(dialogTemplate), m_pParent(pParent) {}
 
 CDialog::~CDialog() {
     DestroyWindow();
 }
 
+void CDialog::MakeFont() const {
+    if (m_font)
+        return;
+    QFont font = MakeDialogFont(m_template.fontFace, m_template.fontPoints);
+    m_base = GetDialogBaseUnits(font);
+    m_font = std::move(font);
+}
+
+const QFont& CDialog::GetDialogFont() const {
+    MakeFont();
+    return *m_font;
+}
+
+BaseUnits CDialog::GetBaseUnits() const {
+    MakeFont();
+    return m_base;
+}
+
 QRect CDialog::MapDialogRect(int x, int y, int cx, int cy) const {
-    return ::MapDialogRect(m_base, x, y, cx, cy);
+    return ::MapDialogRect(GetBaseUnits(), x, y, cx, cy);
 }
 
 bool CDialog::Create() {
@@ -134,7 +149,7 @@ bool CDialog::Create() {
     m_pWindow =
         std::make_unique<CDialogWindow>(*this, topLevel ? nullptr : m_pParent->GetWindow(), flags);
     m_pWindow->setProperty("qfDialog", QVariant::fromValue(static_cast<void*>(this)));
-    m_pWindow->setFont(m_font);
+    m_pWindow->setFont(GetDialogFont());
     m_pWindow->setWindowTitle(ToQString(m_template.caption));
     const QRect client = MapDialogRect(0, 0, m_template.cx, m_template.cy);
     if (style & WS_THICKFRAME)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -63,8 +64,8 @@ public:
     QDialog* GetWindow() const { return m_pWindow.get(); }
     CDialog* GetParent() const { return m_pParent; }
     const DialogTemplate& GetTemplate() const { return m_template; }
-    const QFont& GetDialogFont() const { return m_font; }
-    BaseUnits GetBaseUnits() const { return m_base; }
+    const QFont& GetDialogFont() const;
+    BaseUnits GetBaseUnits() const;
     // Pixel rectangle of a dialog-unit rectangle of this dialog.
     QRect MapDialogRect(int x, int y, int cx, int cy) const;
 
@@ -114,8 +115,12 @@ private:
     DialogTemplate m_template;
     CDialog* m_pParent;
     CModalHost* m_pHost = nullptr;
-    QFont m_font;
-    BaseUnits m_base;
+    // The template's font and its base units, made at first use: measuring a font starts the
+    // font system, which need not hold up the dialog's construction (a window's start file
+    // is read meanwhile).
+    void MakeFont() const;
+    mutable std::optional<QFont> m_font;
+    mutable BaseUnits m_base{};
     std::unique_ptr<QDialog> m_pWindow;
     std::unique_ptr<CSystemMenu> m_pSystemMenu;
     std::vector<std::pair<int, QWidget*>> m_controls;
