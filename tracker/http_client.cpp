@@ -10,16 +10,10 @@
 #include <new>
 
 #include "platform/string_format.h"
+#include "tracker/curl_library.h"
 #include "tracker/url_split.h"
 
 namespace {
-
-struct CurlDeleter {
-    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
 
 struct BodySink {
     std::string* body;
@@ -36,6 +30,7 @@ constexpr long kStallBytesPerSecond = 1;
 
 // What libcurl's callbacks watch between the request's hops and progress reports.
 struct Watch {
+    const CurlLibrary* lib = nullptr;
     CURL* curl = nullptr;
     std::chrono::steady_clock::time_point deadline;
     bool expired = false;
@@ -57,7 +52,7 @@ int CheckDeadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 int CheckHop(void* user, char*, char*, int, int) {
     auto* watch = static_cast<Watch*>(user);
     const char* url = nullptr;
-    curl_easy_getinfo(watch->curl, CURLINFO_EFFECTIVE_URL, &url);
+    watch->lib->easyGetinfo(watch->curl, CURLINFO_EFFECTIVE_URL, &url);
     if (StartsWithNoCase(url != nullptr ? url : "", "https://")) {
         watch->secureSeen = true;
     } else if (watch->secureSeen) {
@@ -103,6 +98,12 @@ CString ProgramFileName() {
 
 CHttpGetResult HttpGet(const CHttpGetRequest& request) {
     CHttpGetResult result;
+    // Loaded with the first request; without it the client cannot be set up.
+    const CurlLibrary* lib = Curl();
+    if (lib == nullptr) {
+        result.m_failure = HttpFailure::kOpen;
+        return result;
+    }
     // Everything libcurl keeps a pointer to outlives the handle.
     char errorText[CURL_ERROR_SIZE] = {};
     BodySink sink{&result.m_body, request.maxBodySize};
@@ -110,53 +111,55 @@ CHttpGetResult HttpGet(const CHttpGetRequest& request) {
     CString agent = ProgramFileName();
     long stallSeconds =
         std::max(1L, static_cast<long>((std::uint64_t{request.stallTimeoutMs} + 999) / 1000));
-    std::unique_ptr<curl_slist, SlistDeleter> headerList(curl_slist_append(nullptr, "Accept:*/*"));
+    std::unique_ptr<curl_slist, decltype(lib->slistFreeAll)> headerList(
+        lib->slistAppend(nullptr, "Accept:*/*"), lib->slistFreeAll);
     curl_slist* headers = headerList.get();
-    if (headers != nullptr && curl_slist_append(headers, "Accept-Language:zh-cn") == nullptr) {
+    if (headers != nullptr && lib->slistAppend(headers, "Accept-Language:zh-cn") == nullptr) {
         headers = nullptr;
     }
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    std::unique_ptr<CURL, decltype(lib->easyCleanup)> curl(lib->easyInit(), lib->easyCleanup);
     if (!curl || headers == nullptr) {
         result.m_failure = HttpFailure::kOpen;
         return result;
     }
     CURL* h = curl.get();
+    watch.lib = lib;
     watch.curl = h;
     watch.deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(request.exchangeTimeoutMs);
 
-    bool ok = curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_MAXREDIRS, 30L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                                static_cast<long>(request.connectTimeoutMs)) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
+    bool ok = lib->easySetopt(h, CURLOPT_ERRORBUFFER, errorText) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_MAXREDIRS, 30L) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                               static_cast<long>(request.connectTimeoutMs)) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_LOW_SPEED_LIMIT, kStallBytesPerSecond) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_LOW_SPEED_TIME, stallSeconds) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK;
     if (!request.caFile.empty()) {
-        ok = ok && curl_easy_setopt(h, CURLOPT_CAINFO, request.caFile.c_str()) == CURLE_OK;
+        ok = ok && lib->easySetopt(h, CURLOPT_CAINFO, request.caFile.c_str()) == CURLE_OK;
     }
-    ok = ok && curl_easy_setopt(h, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CheckDeadline) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &CheckHop) == CURLE_OK;
-    ok = ok && curl_easy_setopt(h, CURLOPT_PREREQDATA, &watch) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_HTTPGET, 1L) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_WRITEFUNCTION, &WriteBody) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_XFERINFOFUNCTION, &CheckDeadline) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_XFERINFODATA, &watch) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_PREREQFUNCTION, &CheckHop) == CURLE_OK;
+    ok = ok && lib->easySetopt(h, CURLOPT_PREREQDATA, &watch) == CURLE_OK;
     if (!ok) {
         result.m_failure = HttpFailure::kOpen;
         return result;
     }
 
-    CURLcode code = curl_easy_perform(h);
+    CURLcode code = lib->easyPerform(h);
     if (sink.failed) {
         result.m_failure = HttpFailure::kOther;
         result.m_nCode = sink.error;
@@ -172,9 +175,9 @@ CHttpGetResult HttpGet(const CHttpGetRequest& request) {
         // libcurl's out-of-memory stands for answers it refuses too, such as a header line over
         // 100 KiB: like its other failures, a client error with its message.
         result.m_failure = HttpFailure::kClient;
-        result.m_strMessage = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        result.m_strMessage = errorText[0] != '\0' ? errorText : lib->easyStrerror(code);
     } else {
-        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.m_nStatus);
+        lib->easyGetinfo(h, CURLINFO_RESPONSE_CODE, &result.m_nStatus);
     }
     return result;
 }

@@ -1,11 +1,7 @@
 #include "tracker/network.h"
 
-#include <curl/curl.h>
-
 bool NetworkStartup() {
-    return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return true;
 }
 
-void NetworkCleanup() {
-    curl_global_cleanup();
-}
+void NetworkCleanup() {}
