@@ -40,6 +40,22 @@ CReportModel::CellTexts& CReportModel::TextsOf(size_t item) {
     return m_texts[slot];
 }
 
+void CReportModel::GrowRows(size_t count) {
+    const size_t size = m_rows.size() + count;
+    m_rows.reserve(size);
+    if (!m_slots.empty()) {
+        m_slots.reserve(size);
+        m_slots.resize(size, kNoTexts);
+    }
+    m_rows.resize(size);
+}
+
+void CReportModel::ShrinkRows(size_t count) noexcept {
+    m_rows.resize(count);
+    if (!m_slots.empty())
+        m_slots.resize(count);
+}
+
 void CReportModel::InsertRow(size_t at, const Row& row) {
     if (!m_slots.empty())
         m_slots.insert(m_slots.begin() + static_cast<std::ptrdiff_t>(at), kNoTexts);
@@ -133,7 +149,7 @@ int CReportModel::GetItemImage(int item) const {
 
 void CReportModel::DeleteAllItems() {
     beginResetModel();
-    std::vector<Row>().swap(m_rows);
+    RowVector().swap(m_rows);
     std::vector<std::uint32_t>().swap(m_slots);
     std::vector<CellTexts>().swap(m_texts);
     DropSortKeys();
@@ -228,13 +244,15 @@ namespace {
 
 // The elements of `a` in the order `order` gives. A gather rather than an in-place cycle walk:
 // its loads do not wait on each other, which matters for millions of rows.
-template <class T>
-void Permute(std::vector<T>& a, const std::vector<std::uint32_t>& order) {
-    // Millions of rows are gathered in slices side by side.
+template <class Vector>
+void Permute(Vector& a, const std::vector<std::uint32_t>& order) {
+    // Millions of rows are gathered in slices side by side (into unwritten rows, where the
+    // vector allows it, so that the page faults are taken side by side too).
     constexpr size_t kRowsPerPart = size_t{1} << 16;
     const size_t n = order.size();
     const unsigned parts = PartsFor(n, kRowsPerPart, 8);
-    std::vector<T> sorted(n);
+    Vector sorted;
+    sorted.resize(n);
     RunInParallel(parts, [&](unsigned part) {
         const auto [begin, end] = SliceOf(n, part, parts);
         for (size_t i = begin; i < end; ++i) sorted[i] = a[order[i]];

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/cstring.h"
+#include "platform/default_init_allocator.h"
+#include "platform/parallel.h"
 #include "widgets/key_sort.h"
 
 class CImageList;
@@ -62,11 +64,10 @@ public:
     void DeleteAllItems();
     void Reserve(int count);
     // Appends `count` rows without texts, row i carrying dataAt(i): what as many InsertItem
-    // calls at the end do, without the cost of a call per row.
+    // calls at the end do, without the cost of a call per row. For many rows `dataAt` is
+    // called from several threads at once: it must only read shared data.
     template <class DataAt>
-    void AppendItems(size_t count, int image, DataAt&& dataAt) {
-        AppendItems(count, [&](size_t i) { return RowValues{dataAt(i), image}; });
-    }
+    void AppendItems(size_t count, int image, const DataAt& dataAt);
     struct RowValues {
         ItemData data;
         int image;
@@ -129,7 +130,14 @@ private:
     bool MakeSortKeys(const RowKeyFunction& key);
 
     std::vector<Column> m_columns;
-    std::vector<Row> m_rows;
+    // Written right after they are made, so they are not zeroed first.
+    using RowVector = std::vector<Row, CDefaultInitAllocator<Row>>;
+    // `count` more rows at the end, without texts and not yet written; running out of memory
+    // changes nothing.
+    void GrowRows(size_t count);
+    // Drops the rows from `count` on (the rows a failed append had grown).
+    void ShrinkRows(size_t count) noexcept;
+    RowVector m_rows;
     std::vector<std::uint32_t> m_slots;  // one per row, or empty while no row has texts
     std::vector<CellTexts> m_texts;
     int m_nAnnounced = 0;
@@ -142,23 +150,50 @@ private:
     std::vector<std::uint32_t> m_keySlots;
 };
 
+template <class DataAt>
+void CReportModel::AppendItems(size_t count, int image, const DataAt& dataAt) {
+    if (count == 0)
+        return;
+    DropSortKeys();
+    const size_t first = m_rows.size();
+    GrowRows(count);
+    try {
+        // Millions of rows are written in slices side by side: the new pages' first touches
+        // are most of the work.
+        constexpr size_t kRowsPerPart = size_t{1} << 16;
+        const unsigned parts = PartsFor(count, kRowsPerPart, 8);
+        RunInParallel(parts, [&](unsigned part) {
+            const auto [begin, end] = SliceOf(count, part, parts);
+            for (size_t i = begin; i < end; ++i) {
+                Row& row = m_rows[first + i];
+                row.SetData(dataAt(i));
+                row.image = image;
+            }
+        });
+    } catch (...) {
+        ShrinkRows(first);
+        throw;
+    }
+    ScheduleFlush();
+}
+
 template <class RowAt>
 void CReportModel::AppendItems(size_t count, RowAt&& rowAt) {
     if (count == 0)
         return;
     DropSortKeys();
-    // Room first: running out of memory changes nothing.
-    m_rows.reserve(m_rows.size() + count);
-    if (!m_slots.empty())
-        m_slots.reserve(m_slots.size() + count);
-    for (size_t i = 0; i < count; ++i) {
-        const RowValues values = rowAt(i);
-        Row row{};
-        row.SetData(values.data);
-        row.image = values.image;
-        m_rows.push_back(row);
+    const size_t first = m_rows.size();
+    GrowRows(count);
+    try {
+        for (size_t i = 0; i < count; ++i) {
+            const RowValues values = rowAt(i);
+            Row& row = m_rows[first + i];
+            row.SetData(values.data);
+            row.image = values.image;
+        }
+    } catch (...) {
+        ShrinkRows(first);
+        throw;
     }
-    if (!m_slots.empty())
-        m_slots.resize(m_rows.size(), kNoTexts);
     ScheduleFlush();
 }

@@ -271,31 +271,40 @@ TEST(ListCtrl, HandleAndViewMayGoInEitherOrder) {
 // Rows appended at once are the rows that as many inserts at the end make, behind rows
 // that hold texts of their own, and the view hears of them.
 TEST(TypedListCtrl, AppendedRowsMatchInsertedOnes) {
-    ViewFixture inserted(2);
-    ViewFixture appended(2);
-    const std::uint8_t raw[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    using Row = std::span<const std::uint8_t, 4>;
-    CTypedListCtrl<Row> one;
-    CTypedListCtrl<Row> many;
-    one.Attach(inserted.view);
-    many.Attach(appended.view);
-    for (CTypedListCtrl<Row>* list : {&one, &many}) {
-        list->SetItemText(1, 1, "own text");
-        list->SetTextCallback(
-            [](int, int, std::optional<Row> row) { return row ? std::to_string((*row)[0]) : ""; });
+    // A few rows, and enough that the append writes them in parts side by side.
+    for (const int count : {3, 200000}) {
+        ViewFixture inserted(2);
+        ViewFixture appended(2);
+        std::vector<std::uint8_t> raw(4 * static_cast<size_t>(count));
+        for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<std::uint8_t>(i / 4 + 1);
+        using Row = std::span<const std::uint8_t, 4>;
+        CTypedListCtrl<Row> one;
+        CTypedListCtrl<Row> many;
+        one.Attach(inserted.view);
+        many.Attach(appended.view);
+        for (CTypedListCtrl<Row>* list : {&one, &many}) {
+            list->SetItemText(1, 1, "own text");
+            list->SetTextCallback([](int, int, std::optional<Row> row) {
+                return row ? std::to_string((*row)[0]) : "";
+            });
+        }
+        for (int i = 0; i < count; ++i)
+            one.InsertCallbackItem(one.GetItemCount(), 2, Row(raw.data() + 4 * i, 4));
+        many.AppendCallbackItems(count, 2, [&](int i) { return Row(raw.data() + 4 * i, 4); });
+        QCoreApplication::processEvents();
+        ASSERT_EQ(many.GetItemCount(), count + 2);
+        EXPECT_EQ(appended.view->model()->rowCount(), count + 2);
+        for (int item = 0; item < count + 2; ++item) {
+            ASSERT_EQ(many.CListCtrl::GetItemData(item), one.CListCtrl::GetItemData(item)) << item;
+            ASSERT_EQ(many.GetItemImage(item), one.GetItemImage(item)) << item;
+        }
+        for (int item : {0, 1, 2, count / 2, count + 1}) {
+            EXPECT_EQ(many.GetItemText(item, 0), one.GetItemText(item, 0)) << item;
+            EXPECT_EQ(many.GetItemText(item, 1), one.GetItemText(item, 1)) << item;
+        }
+        EXPECT_EQ(many.GetItemText(1, 1), "own text");
+        EXPECT_EQ(many.GetItemText(4, 0), "3");
     }
-    for (int i = 0; i < 3; ++i) one.InsertCallbackItem(one.GetItemCount(), 2, Row(raw + 4 * i, 4));
-    many.AppendCallbackItems(3, 2, [&](int i) { return Row(raw + 4 * i, 4); });
-    QCoreApplication::processEvents();
-    ASSERT_EQ(many.GetItemCount(), 5);
-    EXPECT_EQ(appended.view->model()->rowCount(), 5);
-    for (int item = 0; item < 5; ++item) {
-        EXPECT_EQ(many.CListCtrl::GetItemData(item), one.CListCtrl::GetItemData(item)) << item;
-        EXPECT_EQ(many.GetItemText(item, 0), one.GetItemText(item, 0)) << item;
-        EXPECT_EQ(many.GetItemText(item, 1), one.GetItemText(item, 1)) << item;
-    }
-    EXPECT_EQ(many.GetItemText(1, 1), "own text");
-    EXPECT_EQ(many.GetItemText(4, 0), "9");
 }
 
 TEST(TypedListCtrl, RowsCarryTypedValues) {
