@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <curl/curl.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 
 #include "tests/widgets/support/recording_host.h"
 #include "text_messages.h"
+#include "tracker/curl_library.h"
 #include "ui/main_dlg.h"
 
 TEST(MainApp, RunsTheMainWindowModallyThenCleansUp) {
@@ -19,10 +19,14 @@ TEST(MainApp, RunsTheMainWindowModallyThenCleansUp) {
     bool sawWindow = false;
     host.m_onRunModal = [&](CDialog& dialog) {
         sawWindow = app.m_pMainWnd == &dialog && dialog.GetWindow() != nullptr;
-        // The network layer is up while the window runs.
-        CURL* handle = curl_easy_init();
-        EXPECT_NE(handle, nullptr);
-        curl_easy_cleanup(handle);
+        // The network layer answers while the window runs (loaded at this first use).
+        const CurlLibrary* curl = Curl();
+        EXPECT_NE(curl, nullptr);
+        if (curl) {
+            CURL* handle = curl->easyInit();
+            EXPECT_NE(handle, nullptr);
+            curl->easyCleanup(handle);
+        }
         return IDCANCEL;
     };
     EXPECT_FALSE(app.InitInstance());
