@@ -98,10 +98,7 @@ CString FormatCreationDate(std::int32_t seconds) {
                         local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-CMainDlg::CMainDlg(CDialog* pParent)
-    : CDialog(MainDialogTemplate(), pParent),
-      m_hIcon(LoadIconResource(IDR_MAINFRAME)),
-      m_pIconList(std::make_unique<CFileIconList>()) {
+CMainDlg::CMainDlg(CDialog* pParent) : CDialog(MainDialogTemplate(), pParent) {
     MapCommand(IDC_BUTTON_BROWSE, [this] { OnBrowse(); });
 }
 
@@ -128,6 +125,13 @@ bool CMainDlg::OnInitDialog() {
     auto* propertiesKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_I), GetWindow());
     QObject::connect(propertiesKey, &QShortcut::activated, [this] { OnProperties(); });
 
+    // The icons are loaded with the window, not with the dialog object: a start file named
+    // on the command line is read from the object's construction on, and the first icon
+    // starts Qt's icon machinery.
+    if (m_hIcon.isNull())
+        m_hIcon = LoadIconResource(IDR_MAINFRAME);
+    if (!m_pIconList)
+        m_pIconList = std::make_unique<CFileIconList>();
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
 
@@ -329,7 +333,7 @@ int CMainDlg::FileImageOf(std::string_view path) {
     const CString ext(ExtensionOf(path));
     if (MbsICmp(ext, "exe") == 0)
         return 1;
-    const CFileIconEntry* icon = m_pIconList->Lookup(ext);
+    const CFileIconEntry* icon = m_pIconList ? m_pIconList->Lookup(ext) : nullptr;
     return icon ? icon->m_nImage : 0;
 }
 
