@@ -12,10 +12,13 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/codepage.h"
 #include "platform/mbcs_compare.h"
+#include "platform/parallel.h"
 #include "platform/string_format.h"
 #include "text/convert.h"
 #include "text/format.h"
@@ -329,8 +332,8 @@ void CMainDlg::ClearDisplay() {
         SetDlgItemText(id, CString());
 }
 
-int CMainDlg::FileImageOf(std::string_view path) {
-    const CString ext(ExtensionOf(path));
+int CMainDlg::ImageOfExtension(std::string_view extension) {
+    const CString ext(extension);
     if (MbsICmp(ext, "exe") == 0)
         return 1;
     const CFileIconEntry* icon = m_pIconList ? m_pIconList->Lookup(ext) : nullptr;
@@ -339,22 +342,37 @@ int CMainDlg::FileImageOf(std::string_view path) {
 
 void CMainDlg::AddFileRow(CFileEntry* pEntry) {
     // Column 0 (the path) and column 1 (FormatFileSize of the length) come from the entry.
-    m_listFiles.InsertCallbackItem(m_listFiles.GetItemCount(), FileImageOf(pEntry->m_strPath),
-                                   pEntry);
+    m_listFiles.InsertCallbackItem(m_listFiles.GetItemCount(),
+                                   ImageOfExtension(ExtensionOf(pEntry->m_strPath)), pEntry);
 }
 
 void CMainDlg::AddFileRows(const CFileEntryList& entries) {
     // What AddFileRow for each entry gives, appended at once: a large torrent has a million
-    // files. The image is worked out once per extension as written.
+    // files. Slices of the list are read side by side, each for the extensions it uses first;
+    // the icon list is then asked about each extension as written once, in the order the
+    // rows one by one would first ask it (which numbers the images), and the rows are written
+    // side by side from the answers.
+    constexpr size_t kEntriesPerPart = size_t{1} << 15;
+    const size_t count = entries.size();
+    const unsigned parts = PartsFor(count, kEntriesPerPart, 8);
+    std::vector<std::vector<std::string_view>> firstUses(parts);
+    RunInParallel(parts, [&](unsigned part) {
+        const auto [begin, end] = SliceOf(count, part, parts);
+        std::unordered_set<std::string_view> seen;
+        for (size_t i = begin; i < end; ++i) {
+            const std::string_view ext = ExtensionOf(entries[i]->m_strPath);
+            if (seen.insert(ext).second)
+                firstUses[part].push_back(ext);
+        }
+    });
     std::unordered_map<std::string_view, int> imageOf;
-    auto next = entries.begin();
-    m_listFiles.AppendCallbackItemsWithImages(static_cast<int>(entries.size()), [&](int) {
-        const CFileEntry* entry = (*next++).get();
-        const std::string_view path = entry->m_strPath;
-        auto [known, added] = imageOf.try_emplace(ExtensionOf(path), 0);
-        if (added)
-            known->second = FileImageOf(path);
-        return std::pair{entry, known->second};
+    for (const auto& uses : firstUses)
+        for (const std::string_view ext : uses)
+            if (!imageOf.contains(ext))
+                imageOf.emplace(ext, ImageOfExtension(ext));
+    m_listFiles.AppendCallbackItemsWithImages(static_cast<int>(count), [&](int i) {
+        const CFileEntry* entry = entries[static_cast<size_t>(i)].get();
+        return std::pair{entry, imageOf.find(ExtensionOf(entry->m_strPath))->second};
     });
 }
 

@@ -88,8 +88,9 @@ protected:
     bool OnInitDialog() override;
 
 private:
-    // The file list's image for a file at `path`: 1 for "exe", else its type's icon or 0.
-    int FileImageOf(std::string_view path);
+    // The file list's image for files with extension `ext`: 1 for "exe", else its type's
+    // icon or 0.
+    int ImageOfExtension(std::string_view ext);
     // What a load left for the display to follow.
     struct CLoadResult {
         bool bLoaded = false;

@@ -159,9 +159,10 @@ public:
         return CListCtrl::InsertCallbackItem(item, image, Traits::ToData(row));
     }
     // Appends `count` callback rows, row i carrying rowAt(i), as that many InsertCallbackItem
-    // calls at the end would.
+    // calls at the end would. For many rows rowAt is called from several threads at once: it
+    // must only read shared data.
     template <class RowAt>
-    void AppendCallbackItems(int count, int image, RowAt&& rowAt) {
+    void AppendCallbackItems(int count, int image, const RowAt& rowAt) {
         if (CReportView* view = GetView(); view != nullptr && count > 0) {
             view->Model()->AppendItems(static_cast<size_t>(count), image, [&](size_t i) {
                 return Traits::ToData(rowAt(static_cast<int>(i)));
@@ -169,9 +170,9 @@ public:
         }
     }
     // The same with an image per row: rowAt(i) gives row i's value and image
-    // (std::pair<Row, int>); it is called once per row, in order.
+    // (std::pair<Row, int>), under the same rule.
     template <class RowAt>
-    void AppendCallbackItemsWithImages(int count, RowAt&& rowAt) {
+    void AppendCallbackItemsWithImages(int count, const RowAt& rowAt) {
         if (CReportView* view = GetView(); view != nullptr && count > 0) {
             view->Model()->AppendItems(static_cast<size_t>(count), [&](size_t i) {
                 const auto [row, image] = rowAt(static_cast<int>(i));

@@ -67,15 +67,17 @@ public:
     // calls at the end do, without the cost of a call per row. For many rows `dataAt` is
     // called from several threads at once: it must only read shared data.
     template <class DataAt>
-    void AppendItems(size_t count, int image, const DataAt& dataAt);
+    void AppendItems(size_t count, int image, const DataAt& dataAt) {
+        AppendItems(count, [&](size_t i) { return RowValues{dataAt(i), image}; });
+    }
     struct RowValues {
         ItemData data;
         int image;
     };
-    // The same with an image per row: rowAt(i) gives row i's RowValues. It is called once per
-    // row, in order.
+    // The same with an image per row: rowAt(i) gives row i's RowValues. Like dataAt, it may be
+    // called from several threads at once.
     template <class RowAt>
-    void AppendItems(size_t count, RowAt&& rowAt);
+    void AppendItems(size_t count, const RowAt& rowAt);
     // Stable sort by the callback; selection and current row follow their rows.
     void SortItems(const RowOrder& order);
     // The same order as a stable sort whose callback compares the rows' keys as byte strings
@@ -150,8 +152,8 @@ private:
     std::vector<std::uint32_t> m_keySlots;
 };
 
-template <class DataAt>
-void CReportModel::AppendItems(size_t count, int image, const DataAt& dataAt) {
+template <class RowAt>
+void CReportModel::AppendItems(size_t count, const RowAt& rowAt) {
     if (count == 0)
         return;
     DropSortKeys();
@@ -165,32 +167,12 @@ void CReportModel::AppendItems(size_t count, int image, const DataAt& dataAt) {
         RunInParallel(parts, [&](unsigned part) {
             const auto [begin, end] = SliceOf(count, part, parts);
             for (size_t i = begin; i < end; ++i) {
+                const RowValues values = rowAt(i);
                 Row& row = m_rows[first + i];
-                row.SetData(dataAt(i));
-                row.image = image;
+                row.SetData(values.data);
+                row.image = values.image;
             }
         });
-    } catch (...) {
-        ShrinkRows(first);
-        throw;
-    }
-    ScheduleFlush();
-}
-
-template <class RowAt>
-void CReportModel::AppendItems(size_t count, RowAt&& rowAt) {
-    if (count == 0)
-        return;
-    DropSortKeys();
-    const size_t first = m_rows.size();
-    GrowRows(count);
-    try {
-        for (size_t i = 0; i < count; ++i) {
-            const RowValues values = rowAt(i);
-            Row& row = m_rows[first + i];
-            row.SetData(values.data);
-            row.image = values.image;
-        }
     } catch (...) {
         ShrinkRows(first);
         throw;

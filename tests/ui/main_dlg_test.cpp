@@ -278,33 +278,58 @@ TEST_F(MainDlgTest, FileRowRules) {
 }
 
 TEST_F(MainDlgTest, FileRowsAppendedAtOnceAreTheRowsAddedOneByOne) {
-    // Repeated and case-changed extensions, the exe rule and names without a dot: the
-    // batch looks each written extension up once, the single rows every time.
-    CFileEntryList entries;
-    int index = 0;
-    for (const char* path : {"a.b\\c", "dir/Setup.EXE", "README", "x.txt", "y.TXT", "z.exe",
-                             "x.txt", "v2/README", "readme", "w.Txt"}) {
-        CFileEntry& entry = entries.Add();
-        entry.m_nIndex = index++;
-        entry.m_strPath = entries.AddText(path);
-    }
-    const auto rows = [this] {
-        std::vector<std::pair<ItemData, int>> shown;
-        for (int row = 0; row < dlg.m_listFiles.GetItemCount(); ++row)
-            shown.emplace_back(dlg.m_listFiles.CListCtrl::GetItemData(row),
-                               dlg.m_listFiles.GetItemImage(row));
-        return shown;
+    // Repeated and case-changed extensions, the exe rule and names without a dot, in a short
+    // list and in one long enough to be read in slices side by side, with types first used
+    // in later slices: the images must be numbered as the rows one by one number them.
+    const auto pathOf = [](size_t i, size_t count) -> std::string {
+        static const char* const kShort[] = {"a.b\\c", "dir/Setup.EXE", "README", "x.txt",
+                                             "y.TXT",  "z.exe",         "x.txt",  "v2/README",
+                                             "readme", "w.Txt"};
+        if (count <= std::size(kShort))
+            return kShort[i];
+        static const char* const kLate[] = {"mkv", "ZIP", "pdf", "png", "exe"};
+        const std::string n = "f" + std::to_string(i) + ".";
+        if (i < count * 4 / 10)
+            return n + "txt";
+        if (i < count * 7 / 10)
+            return n + (i % 2 ? "zip" : "pdf");
+        return n + kLate[i % std::size(kLate)];
     };
-    dlg.AddFileRows(entries);
-    const auto batch = rows();
-    dlg.ClearDisplay();
-    for (const auto& entry : entries) dlg.AddFileRow(entry.get());
-    EXPECT_EQ(batch, rows());
-    ASSERT_EQ(batch.size(), entries.size());
-    EXPECT_EQ(batch[1].second, 1);
-    EXPECT_EQ(batch[3].second, dlg.m_pIconList->Find("txt")->m_nImage);
-    EXPECT_EQ(batch[9].second, batch[3].second);
-    dlg.ClearDisplay();
+    for (const size_t count : {size_t{10}, size_t{100000}}) {
+        CFileEntryList entries;
+        for (size_t i = 0; i < count; ++i) {
+            CFileEntry& entry = entries.Add();
+            entry.m_nIndex = static_cast<int>(i);
+            entry.m_strPath = entries.AddText(pathOf(i, count));
+        }
+        CMainDlg single;
+        single.SetModalHost(&host);
+        ASSERT_TRUE(single.Create());
+        dlg.AddFileRows(entries);
+        for (const auto& entry : entries) single.AddFileRow(entry.get());
+        ASSERT_EQ(dlg.m_listFiles.GetItemCount(), static_cast<int>(count));
+        ASSERT_EQ(single.m_listFiles.GetItemCount(), static_cast<int>(count));
+        for (int row = 0; row < static_cast<int>(count); ++row) {
+            ASSERT_EQ(dlg.m_listFiles.GetItemData(row), single.m_listFiles.GetItemData(row));
+            ASSERT_EQ(dlg.m_listFiles.GetItemImage(row), single.m_listFiles.GetItemImage(row))
+                << pathOf(static_cast<size_t>(row), count);
+        }
+        std::vector<CString> asked, askedSingly;
+        for (const auto& e : dlg.m_pIconList->m_entries) asked.push_back(e->m_strExt);
+        for (const auto& e : single.m_pIconList->m_entries) askedSingly.push_back(e->m_strExt);
+        EXPECT_EQ(asked, askedSingly);
+        if (count == 10) {
+            EXPECT_EQ(dlg.m_listFiles.GetItemImage(1), 1);
+            EXPECT_EQ(dlg.m_listFiles.GetItemImage(9), dlg.m_pIconList->Find("txt")->m_nImage);
+        } else {
+            EXPECT_EQ(asked, (std::vector<CString>{"txt", "pdf", "zip", "mkv", "png"}));
+        }
+        dlg.ClearDisplay();
+        // The next list starts from a fresh icon list, as a fresh window would.
+        dlg.m_listFiles.SetImageList(nullptr, LVSIL_SMALL);
+        dlg.m_pIconList = std::make_unique<CFileIconList>();
+        dlg.m_listFiles.SetImageList(dlg.m_pIconList->m_pImageList.get(), LVSIL_SMALL);
+    }
 }
 
 TEST_F(MainDlgTest, AFailedLoadShowsTheBox) {
