@@ -1,6 +1,7 @@
 #include "torrent/torrent_facts.h"
 
 #include <algorithm>
+#include <limits>
 #include <string_view>
 
 #include "bencode/node.h"
@@ -14,6 +15,15 @@ struct FileTotals {
     std::int64_t count = 0;
     std::int64_t pieces = 0;  // v2: each file starts a piece of its own
 };
+
+// Adds a length or count that is not negative; a total past the largest value stays there,
+// since a hostile file may name lengths whose sum no 64-bit number holds.
+void AddUpTo(std::int64_t& total, std::int64_t amount) {
+    amount = std::max<std::int64_t>(amount, 0);
+    total = amount > std::numeric_limits<std::int64_t>::max() - total
+                ? std::numeric_limits<std::int64_t>::max()
+                : total + amount;
+}
 
 std::int64_t PiecesOf(std::int64_t length, std::int64_t pieceLength) {
     if (length <= 0 || pieceLength <= 0)
@@ -30,9 +40,9 @@ void WalkFileTree(const CNodeDict& tree, std::int64_t pieceLength, FileTotals& t
             continue;
         if (key.View().empty()) {
             if (const auto* length = LookupAs<CNodeInt>(*child, "length")) {
-                totals.size += std::max<std::int64_t>(length->m_nValue, 0);
+                AddUpTo(totals.size, length->m_nValue);
                 totals.count += 1;
-                totals.pieces += PiecesOf(length->m_nValue, pieceLength);
+                AddUpTo(totals.pieces, PiecesOf(length->m_nValue, pieceLength));
             }
         } else {
             WalkFileTree(*child, pieceLength, totals);
@@ -109,7 +119,7 @@ CTorrentFacts ReadTorrentFacts(const CNodeDict& root) {
                 continue;
             }
             const auto* fileLength = LookupAs<CNodeInt>(*file, "length");
-            v1.size += fileLength ? std::max<std::int64_t>(fileLength->m_nValue, 0) : 0;
+            AddUpTo(v1.size, fileLength ? fileLength->m_nValue : 0);
             v1.count += 1;
         }
     } else if (length) {

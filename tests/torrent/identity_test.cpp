@@ -2,8 +2,10 @@
 // tree, the magnet link, and the re-read of the loaded file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <limits>
 
 #include <filesystem>
 #include <string>
@@ -212,6 +214,26 @@ TEST(TorrentFacts, V2CountsPiecesPerFileAndOtherFlagsStayOff) {
     EXPECT_EQ(facts.m_nFileCount, 2);
     EXPECT_EQ(facts.m_nPieceCount, 3 + 1);
     EXPECT_EQ(facts.m_arrWebSeeds, (std::vector<std::string>{"http://only/"}));
+}
+
+TEST(TorrentFacts, TotalsPastTheLargestNumberStayThere) {
+    // Hostile lengths whose sum no 64-bit number holds, in both forms.
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    const auto v1File = Dict({{"length", Int(kMax - 1)}, {"path", List({Str("x")})}});
+    const CTorrentFacts v1 =
+        FactsOf(Dict({{"info", Dict({{"files", List({v1File, v1File})},
+                                     {"name", Str("n")},
+                                     {"pieces", Str(std::string(20, 'h'))}})}}));
+    EXPECT_EQ(v1.m_nTotalSize, kMax);
+    EXPECT_EQ(v1.m_nFileCount, 2);
+    const auto v2File = Dict({{"", Dict({{"length", Int(kMax)}})}});
+    const CTorrentFacts v2 =
+        FactsOf(Dict({{"info", Dict({{"file tree", Dict({{"a", v2File}, {"b", v2File}})},
+                                     {"meta version", Int(2)},
+                                     {"name", Str("n")},
+                                     {"piece length", Int(1)}})}}));
+    EXPECT_EQ(v2.m_nTotalSize, kMax);
+    EXPECT_EQ(v2.m_nPieceCount, kMax);
 }
 
 TEST(TorrentFacts, NameForTheMagnetIsTheUtf8One) {
